@@ -1,0 +1,37 @@
+#ifndef _CLIPBOARD_H
+#define _CLIPBOARD_H
+
+#include <Locker.h>
+
+class BMessage;
+
+// The desktop clipboard. It is changed between Lock() and Unlock(); Clear() empties the data
+// message, Commit() publishes it. A "text/plain" item becomes the desktop's text, byte for byte,
+// marked as a secret so that clipboard managers keep it out of their histories.
+class BClipboard
+{
+public:
+	BClipboard(const char* name);
+	virtual ~BClipboard();
+
+	bool Lock();
+	void Unlock();
+	bool IsLocked() const;
+
+	status_t Clear();
+	status_t Commit();
+	BMessage* Data() const;
+	const char* Name() const;
+
+private:
+	BClipboard(const BClipboard&);
+	BClipboard& operator=(const BClipboard&);
+
+	char* fName;
+	BMessage* fData;
+	BLocker fLock;
+};
+
+extern BClipboard* be_clipboard;
+
+#endif

@@ -1,0 +1,275 @@
+#include <Message.h>
+
+#include <new>
+#include <string.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Field {
+	std::string name;
+	type_code type;
+	// Each item's bytes, followed by one extra zero byte so that strings are terminated.
+	std::vector<std::vector<char>> items;
+};
+
+} // namespace
+
+class BMessagePrivate
+{
+public:
+	std::vector<Field> fields;
+
+	Field* Find(const char* name)
+	{
+		for (Field& field : fields) {
+			if (field.name == name)
+				return &field;
+		}
+		return NULL;
+	}
+
+	const Field* Find(const char* name) const
+	{
+		return const_cast<BMessagePrivate*>(this)->Find(name);
+	}
+};
+
+BMessage::BMessage() : what(0), fPrivate(new (std::nothrow) BMessagePrivate) {}
+
+BMessage::BMessage(uint32 what) : what(what), fPrivate(new (std::nothrow) BMessagePrivate) {}
+
+BMessage::BMessage(const BMessage& other) : what(other.what), fPrivate(NULL)
+{
+	if (other.fPrivate == NULL)
+		return;
+	try {
+		fPrivate = new BMessagePrivate(*other.fPrivate);
+	} catch (const std::bad_alloc&) {
+		// An uncopyable message arrives empty rather than not at all.
+		fPrivate = new (std::nothrow) BMessagePrivate;
+	}
+}
+
+BMessage::~BMessage()
+{
+	delete fPrivate;
+}
+
+BMessage& BMessage::operator=(const BMessage& other)
+{
+	if (this == &other)
+		return *this;
+	what = other.what;
+	MakeEmpty();
+	if (other.fPrivate == NULL)
+		return *this;
+	if (fPrivate == NULL)
+		fPrivate = new (std::nothrow) BMessagePrivate;
+	if (fPrivate == NULL)
+		return *this;
+	try {
+		fPrivate->fields = other.fPrivate->fields;
+	} catch (const std::bad_alloc&) {
+		fPrivate->fields.clear();
+	}
+	return *this;
+}
+
+int32 BMessage::CountNames(type_code type) const
+{
+	if (fPrivate == NULL)
+		return 0;
+	int32 count = 0;
+	for (const Field& field : fPrivate->fields) {
+		if (type == B_ANY_TYPE || field.type == type)
+			count++;
+	}
+	return count;
+}
+
+bool BMessage::IsEmpty() const
+{
+	return fPrivate == NULL || fPrivate->fields.empty();
+}
+
+status_t BMessage::MakeEmpty()
+{
+	if (fPrivate != NULL)
+		fPrivate->fields.clear();
+	return B_OK;
+}
+
+status_t BMessage::GetInfo(type_code type, int32 index, const char** nameFound,
+	type_code* typeFound, int32* countFound) const
+{
+	if (index < 0)
+		return B_BAD_INDEX;
+	if (fPrivate == NULL)
+		return B_BAD_INDEX;
+	int32 seen = 0;
+	for (const Field& field : fPrivate->fields) {
+		if (type != B_ANY_TYPE && field.type != type)
+			continue;
+		if (seen++ < index)
+			continue;
+		if (nameFound != NULL)
+			*nameFound = field.name.c_str();
+		if (typeFound != NULL)
+			*typeFound = field.type;
+		if (countFound != NULL)
+			*countFound = (int32)field.items.size();
+		return B_OK;
+	}
+	return seen == 0 ? B_BAD_TYPE : B_BAD_INDEX;
+}
+
+status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const
+{
+	if (name == NULL)
+		return B_BAD_VALUE;
+	const Field* field = fPrivate != NULL ? fPrivate->Find(name) : NULL;
+	if (field == NULL)
+		return B_NAME_NOT_FOUND;
+	if (typeFound != NULL)
+		*typeFound = field->type;
+	if (countFound != NULL)
+		*countFound = (int32)field->items.size();
+	return B_OK;
+}
+
+status_t BMessage::AddString(const char* name, const char* string)
+{
+	if (string == NULL)
+		return B_BAD_VALUE;
+	return AddData(name, B_STRING_TYPE, string, (ssize_t)strlen(string) + 1);
+}
+
+status_t BMessage::AddPointer(const char* name, const void* pointer)
+{
+	return AddData(name, B_POINTER_TYPE, &pointer, sizeof(pointer));
+}
+
+status_t BMessage::AddInt32(const char* name, int32 value)
+{
+	return AddData(name, B_INT32_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
+	bool, int32)
+{
+	if (name == NULL || numBytes < 0 || (data == NULL && numBytes > 0) || type == B_ANY_TYPE)
+		return B_BAD_VALUE;
+	if (fPrivate == NULL)
+		return B_NO_MEMORY;
+	Field* field = fPrivate->Find(name);
+	if (field != NULL && field->type != type)
+		return B_BAD_TYPE;
+	try {
+		std::vector<char> item(static_cast<const char*>(data),
+			static_cast<const char*>(data) + numBytes);
+		item.push_back('\0');
+		if (field == NULL) {
+			fPrivate->fields.push_back(Field{name, type, {}});
+			field = &fPrivate->fields.back();
+			try {
+				field->items.push_back(std::move(item));
+			} catch (const std::bad_alloc&) {
+				fPrivate->fields.pop_back();
+				throw;
+			}
+		} else {
+			field->items.push_back(std::move(item));
+		}
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	return B_OK;
+}
+
+status_t BMessage::FindString(const char* name, const char** string) const
+{
+	return FindString(name, 0, string);
+}
+
+status_t BMessage::FindString(const char* name, int32 index, const char** string) const
+{
+	const void* data;
+	ssize_t size;
+	status_t status = FindData(name, B_STRING_TYPE, index, &data, &size);
+	if (status != B_OK)
+		return status;
+	if (string != NULL)
+		*string = static_cast<const char*>(data);
+	return B_OK;
+}
+
+status_t BMessage::FindPointer(const char* name, void** pointer) const
+{
+	return FindPointer(name, 0, pointer);
+}
+
+status_t BMessage::FindPointer(const char* name, int32 index, void** pointer) const
+{
+	const void* data;
+	ssize_t size;
+	status_t status = FindData(name, B_POINTER_TYPE, index, &data, &size);
+	if (status != B_OK)
+		return status;
+	if (size != sizeof(void*))
+		return B_BAD_VALUE;
+	if (pointer != NULL)
+		memcpy(pointer, data, sizeof(void*));
+	return B_OK;
+}
+
+status_t BMessage::FindInt32(const char* name, int32* value) const
+{
+	return FindInt32(name, 0, value);
+}
+
+status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
+{
+	const void* data;
+	ssize_t size;
+	status_t status = FindData(name, B_INT32_TYPE, index, &data, &size);
+	if (status != B_OK)
+		return status;
+	if (size != sizeof(int32))
+		return B_BAD_VALUE;
+	if (value != NULL)
+		memcpy(value, data, sizeof(int32));
+	return B_OK;
+}
+
+status_t BMessage::FindData(const char* name, type_code type, const void** data,
+	ssize_t* numBytes) const
+{
+	return FindData(name, type, 0, data, numBytes);
+}
+
+status_t BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
+	ssize_t* numBytes) const
+{
+	if (name == NULL)
+		return B_BAD_VALUE;
+	const Field* field = fPrivate != NULL ? fPrivate->Find(name) : NULL;
+	if (field == NULL)
+		return B_NAME_NOT_FOUND;
+	if (type != B_ANY_TYPE && field->type != type)
+		return B_BAD_TYPE;
+	if (index < 0 || (size_t)index >= field->items.size())
+		return B_BAD_INDEX;
+	const std::vector<char>& item = field->items[index];
+	if (data != NULL)
+		*data = item.data();
+	if (numBytes != NULL)
+		*numBytes = (ssize_t)item.size() - 1;
+	return B_OK;
+}
+
+bool BMessage::HasString(const char* name, int32 index) const
+{
+	return FindString(name, index, NULL) == B_OK;
+}

@@ -1,0 +1,58 @@
+#ifndef _MESSAGE_H
+#define _MESSAGE_H
+
+#include <SupportDefs.h>
+
+class BMessagePrivate;
+
+// A keyed container: a 32-bit code and named fields, each field an ordered list of items of
+// one type. Added data is copied. Messages are copied when posted; the sender keeps its own.
+class BMessage
+{
+public:
+	uint32 what;
+
+	BMessage();
+	explicit BMessage(uint32 what);
+	BMessage(const BMessage& other);
+	virtual ~BMessage();
+
+	BMessage& operator=(const BMessage& other);
+
+	// The number of fields holding items of the type (B_ANY_TYPE: every field).
+	int32 CountNames(type_code type) const;
+	bool IsEmpty() const;
+	status_t MakeEmpty();
+
+	// Name, type and item count of the field at a position in the order fields were added.
+	status_t GetInfo(type_code type, int32 index, const char** nameFound, type_code* typeFound,
+		int32* countFound = NULL) const;
+	status_t GetInfo(const char* name, type_code* typeFound, int32* countFound = NULL) const;
+
+	status_t AddString(const char* name, const char* string);
+	status_t AddPointer(const char* name, const void* pointer);
+	status_t AddInt32(const char* name, int32 value);
+	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
+		bool isFixedSize = true, int32 count = 1);
+
+	// B_OK with the item, B_NAME_NOT_FOUND without such a field, B_BAD_TYPE when the field holds
+	// another type, B_BAD_INDEX past its last item. Returned pointers are the message's own and
+	// stay valid until the message is changed or destroyed.
+	status_t FindString(const char* name, const char** string) const;
+	status_t FindString(const char* name, int32 index, const char** string) const;
+	status_t FindPointer(const char* name, void** pointer) const;
+	status_t FindPointer(const char* name, int32 index, void** pointer) const;
+	status_t FindInt32(const char* name, int32* value) const;
+	status_t FindInt32(const char* name, int32 index, int32* value) const;
+	status_t FindData(const char* name, type_code type, const void** data,
+		ssize_t* numBytes) const;
+	status_t FindData(const char* name, type_code type, int32 index, const void** data,
+		ssize_t* numBytes) const;
+
+	bool HasString(const char* name, int32 index = 0) const;
+
+private:
+	BMessagePrivate* fPrivate;
+};
+
+#endif

@@ -1,0 +1,52 @@
+#ifndef _LIST_VIEW_H
+#define _LIST_VIEW_H
+
+#include <Invoker.h>
+#include <View.h>
+
+class BListItem;
+
+// A list of rows. It sends its selection message on every change of the selection, also one
+// made with Select, and its invocation message when a row is double-clicked or Enter is
+// pressed on it. Both messages are owned by the list and go to its window.
+class BListView : public BView, public BInvoker
+{
+public:
+	BListView(BRect frame, const char* name, list_view_type type = B_SINGLE_SELECTION_LIST,
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+	virtual ~BListView(); // deletes no rows: they are their owner's
+
+	virtual bool AddItem(BListItem* item);
+	virtual bool AddItem(BListItem* item, int32 atIndex);
+	// Takes the row out and hands it back; the rows after it move up. NULL when none.
+	virtual BListItem* RemoveItem(int32 index);
+	virtual bool RemoveItem(BListItem* item);
+
+	BListItem* ItemAt(int32 index) const;
+	int32 IndexOf(BListItem* item) const;
+	int32 CountItems() const;
+	bool IsEmpty() const;
+
+	// Index of the index-th selected row, or a negative value.
+	int32 CurrentSelection(int32 index = 0) const;
+	void Select(int32 index, bool extend = false);
+	void Deselect(int32 index);
+	void DeselectAll();
+	bool IsItemSelected(int32 index) const;
+
+	virtual void SetSelectionMessage(BMessage* message);
+	virtual void SetInvocationMessage(BMessage* message);
+	BMessage* SelectionMessage() const;
+	BMessage* InvocationMessage() const;
+	list_view_type ListType() const;
+
+	// Redraws the rows from their current texts.
+	void InvalidateItem(int32 index);
+
+private:
+	BMessage* fSelectionMessage;
+	list_view_type fType;
+};
+
+#endif

@@ -1,0 +1,36 @@
+#ifndef _MENU_H
+#define _MENU_H
+
+#include <View.h>
+
+class BMenuItem;
+
+// A menu: a list of items, each a command or a submenu. It owns its items.
+class BMenu : public BView
+{
+public:
+	BMenu(const char* name, menu_layout layout = B_ITEMS_IN_COLUMN);
+	virtual ~BMenu();
+
+	bool AddItem(BMenuItem* item);
+	bool AddItem(BMenu* submenu);
+	bool AddSeparatorItem();
+	int32 CountItems() const;
+	BMenuItem* ItemAt(int32 index) const;
+	BMenuItem* Superitem() const;
+	menu_layout Layout() const;
+
+protected:
+	BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout,
+		bool resizeToFit);
+
+private:
+	friend class BMenuItem;
+
+	BMenuItem** fItems;
+	int32 fCount;
+	menu_layout fLayout;
+	BMenuItem* fSuperitem;
+};
+
+#endif

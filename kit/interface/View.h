@@ -1,0 +1,62 @@
+#ifndef _VIEW_H
+#define _VIEW_H
+
+#include <Handler.h>
+#include <InterfaceDefs.h>
+#include <Rect.h>
+
+class BString;
+class BWindow;
+class BViewPrivate;
+
+// A rectangle in a window's view tree. It belongs to the tree from AddChild on and is deleted
+// with its parent. Frames are in the parent's coordinates; Bounds() starts at 0, 0.
+class BView : public BHandler
+{
+public:
+	BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
+	virtual ~BView();
+
+	virtual void AddChild(BView* child, BView* before = NULL);
+	virtual bool RemoveChild(BView* child);
+	int32 CountChildren() const;
+	BView* ChildAt(int32 index) const;
+	BView* Parent() const;
+	BWindow* Window() const;
+
+	// A descendant (not the view itself) with that name, depth first; NULL when none.
+	BView* FindView(const char* name) const;
+
+	BRect Frame() const;
+	BRect Bounds() const;
+	void MoveTo(float x, float y);
+	void ResizeTo(float width, float height);
+
+	uint32 ResizingMode() const;
+	uint32 Flags() const;
+
+	virtual void Hide();
+	virtual void Show();
+	bool IsHidden() const;
+
+	void SetViewColor(rgb_color color);
+	rgb_color ViewColor() const;
+	void Invalidate();
+
+	// Width of the text in the view's plain font.
+	float StringWidth(const char* string) const;
+	// Shortens the string in place so that it fits width pixels in the view's font; the removed
+	// part is replaced by an ellipsis. A string that fits stays as it is.
+	void TruncateString(BString* inOut, uint32 mode, float width) const;
+
+	// Kit-internal.
+	BViewPrivate* Private() const { return fPrivate; }
+
+private:
+	BView(const BView&);
+	BView& operator=(const BView&);
+
+	BViewPrivate* fPrivate;
+};
+
+#endif

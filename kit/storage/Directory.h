@@ -1,0 +1,29 @@
+#ifndef _DIRECTORY_H
+#define _DIRECTORY_H
+
+#include <Node.h>
+
+class BEntry;
+
+// An open directory.
+class BDirectory : public BNode
+{
+public:
+	BDirectory();
+	BDirectory(const char* path);
+	virtual ~BDirectory();
+
+	status_t SetTo(const char* path);
+	const char* Path() const; // the path it was opened with, NULL when not initialised
+
+	// True when the directory holds an entry of that relative name and kind.
+	bool Contains(const char* path, int32 nodeFlags = B_ANY_NODE) const;
+
+	// Creates a directory (mode 0700) at a path relative to this one; opens it in dir when given.
+	status_t CreateDirectory(const char* path, BDirectory* dir);
+
+private:
+	char* fPath;
+};
+
+#endif

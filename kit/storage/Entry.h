@@ -1,0 +1,38 @@
+#ifndef _ENTRY_H
+#define _ENTRY_H
+
+#include <StorageDefs.h>
+
+class BPath;
+
+// A named place in the file system, which may or may not exist.
+class BEntry
+{
+public:
+	BEntry();
+	BEntry(const char* path, bool traverse = false);
+	virtual ~BEntry();
+
+	status_t SetTo(const char* path, bool traverse = false);
+	void Unset();
+	status_t InitCheck() const;
+
+	bool Exists() const;
+	bool IsFile() const;
+	bool IsDirectory() const;
+	status_t GetPath(BPath* path) const;
+
+	// Moves the entry to path (absolute, or relative to its directory), atomically within one
+	// file system. Without clobber an existing entry there makes it fail with B_FILE_EXISTS.
+	status_t Rename(const char* path, bool clobber = false);
+	status_t Remove();
+
+private:
+	BEntry(const BEntry&);
+	BEntry& operator=(const BEntry&);
+
+	char* fPath;
+	status_t fCStatus;
+};
+
+#endif

@@ -1,0 +1,35 @@
+#ifndef _NODE_H
+#define _NODE_H
+
+#include <StorageDefs.h>
+
+// An open file system node.
+class BNode
+{
+public:
+	BNode();
+	virtual ~BNode();
+
+	status_t InitCheck() const;
+	void Unset();
+
+	// Access bits of the node, as chmod takes them.
+	status_t SetPermissions(uint32 permissions);
+	status_t GetPermissions(uint32* permissions) const;
+
+	// Extended attributes (user namespace). Write returns the bytes written or an error.
+	ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
+		size_t length);
+	ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
+		size_t length) const;
+
+protected:
+	int fFd;
+	status_t fCStatus;
+
+private:
+	BNode(const BNode&);
+	BNode& operator=(const BNode&);
+};
+
+#endif

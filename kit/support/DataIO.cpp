@@ -1,0 +1,223 @@
+#include <DataIO.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+BDataIO::BDataIO() {}
+
+BDataIO::~BDataIO() {}
+
+BPositionIO::BPositionIO() {}
+
+BPositionIO::~BPositionIO() {}
+
+ssize_t BPositionIO::Read(void* buffer, size_t size)
+{
+	off_t position = Position();
+	ssize_t result = ReadAt(position, buffer, size);
+	if (result > 0)
+		Seek(position + result, SEEK_SET);
+	return result;
+}
+
+ssize_t BPositionIO::Write(const void* buffer, size_t size)
+{
+	off_t position = Position();
+	ssize_t result = WriteAt(position, buffer, size);
+	if (result > 0)
+		Seek(position + result, SEEK_SET);
+	return result;
+}
+
+status_t BPositionIO::SetSize(off_t)
+{
+	return B_ERROR;
+}
+
+status_t BPositionIO::GetSize(off_t*) const
+{
+	return B_ERROR;
+}
+
+// The new position for a seek from a stream of the given length, or a negative error.
+static off_t seek_target(off_t position, uint32 seekMode, off_t current, off_t length)
+{
+	off_t target;
+	switch (seekMode) {
+	case SEEK_SET:
+		target = position;
+		break;
+	case SEEK_CUR:
+		target = current + position;
+		break;
+	case SEEK_END:
+		target = length + position;
+		break;
+	default:
+		return B_BAD_VALUE;
+	}
+	if (target < 0)
+		return B_BAD_VALUE;
+	return target;
+}
+
+// #pragma mark - BMemoryIO
+
+BMemoryIO::BMemoryIO(void* buffer, size_t length)
+	: fReadOnly(false), fBuffer(static_cast<char*>(buffer)), fLength(length), fBufferSize(length),
+	  fPosition(0)
+{
+}
+
+BMemoryIO::BMemoryIO(const void* buffer, size_t length)
+	: fReadOnly(true), fBuffer(const_cast<char*>(static_cast<const char*>(buffer))),
+	  fLength(length), fBufferSize(length), fPosition(0)
+{
+}
+
+BMemoryIO::~BMemoryIO() {}
+
+ssize_t BMemoryIO::ReadAt(off_t position, void* buffer, size_t size)
+{
+	if (buffer == NULL || position < 0)
+		return B_BAD_VALUE;
+	if ((size_t)position >= fLength)
+		return 0;
+	size_t available = fLength - (size_t)position;
+	if (size > available)
+		size = available;
+	memcpy(buffer, fBuffer + position, size);
+	return (ssize_t)size;
+}
+
+ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
+{
+	if (fReadOnly)
+		return B_NOT_ALLOWED;
+	if (buffer == NULL || position < 0)
+		return B_BAD_VALUE;
+	// The buffer is the caller's and cannot grow: what does not fit is not written.
+	if ((size_t)position >= fBufferSize)
+		return 0;
+	size_t room = fBufferSize - (size_t)position;
+	if (size > room)
+		size = room;
+	memcpy(fBuffer + position, buffer, size);
+	if ((size_t)position + size > fLength)
+		fLength = (size_t)position + size;
+	return (ssize_t)size;
+}
+
+off_t BMemoryIO::Seek(off_t position, uint32 seekMode)
+{
+	off_t target = seek_target(position, seekMode, fPosition, (off_t)fLength);
+	if (target < 0)
+		return target;
+	fPosition = target;
+	return fPosition;
+}
+
+off_t BMemoryIO::Position() const
+{
+	return fPosition;
+}
+
+status_t BMemoryIO::SetSize(off_t size)
+{
+	if (fReadOnly)
+		return B_NOT_ALLOWED;
+	if (size < 0 || (size_t)size > fBufferSize)
+		return B_ERROR;
+	fLength = (size_t)size;
+	return B_OK;
+}
+
+// #pragma mark - BMallocIO
+
+BMallocIO::BMallocIO() : fBlockSize(256), fMallocSize(0), fLength(0), fData(NULL), fPosition(0) {}
+
+BMallocIO::~BMallocIO()
+{
+	free(fData);
+}
+
+ssize_t BMallocIO::ReadAt(off_t position, void* buffer, size_t size)
+{
+	if (buffer == NULL || position < 0)
+		return B_BAD_VALUE;
+	if ((size_t)position >= fLength)
+		return 0;
+	size_t available = fLength - (size_t)position;
+	if (size > available)
+		size = available;
+	memcpy(buffer, fData + position, size);
+	return (ssize_t)size;
+}
+
+ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
+{
+	if (buffer == NULL || position < 0)
+		return B_BAD_VALUE;
+	if (size == 0)
+		return 0;
+	size_t end = (size_t)position + size;
+	if (end > fLength) {
+		status_t status = SetSize((off_t)end);
+		if (status != B_OK)
+			return status;
+	}
+	memcpy(fData + position, buffer, size);
+	return (ssize_t)size;
+}
+
+off_t BMallocIO::Seek(off_t position, uint32 seekMode)
+{
+	off_t target = seek_target(position, seekMode, fPosition, (off_t)fLength);
+	if (target < 0)
+		return target;
+	fPosition = target;
+	return fPosition;
+}
+
+off_t BMallocIO::Position() const
+{
+	return fPosition;
+}
+
+status_t BMallocIO::SetSize(off_t size)
+{
+	if (size < 0)
+		return B_BAD_VALUE;
+	size_t newLength = (size_t)size;
+	if (newLength > fMallocSize) {
+		// Grow geometrically so that a document written piece by piece costs linear time.
+		size_t newSize = fMallocSize * 2;
+		if (newSize < newLength)
+			newSize = newLength;
+		newSize = (newSize + fBlockSize - 1) / fBlockSize * fBlockSize;
+		char* data = static_cast<char*>(realloc(fData, newSize));
+		if (data == NULL)
+			return B_NO_MEMORY;
+		fData = data;
+		fMallocSize = newSize;
+	}
+	if (newLength > fLength)
+		memset(fData + fLength, 0, newLength - fLength);
+	fLength = newLength;
+	return B_OK;
+}
+
+void BMallocIO::SetBlockSize(size_t blockSize)
+{
+	fBlockSize = blockSize == 0 ? 1 : blockSize;
+}
+
+const void* BMallocIO::Buffer() const
+{
+	return fData;
+}
+
+size_t BMallocIO::BufferLength() const
+{
+	return fLength;
+}

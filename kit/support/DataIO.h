@@ -1,0 +1,93 @@
+#ifndef _DATA_IO_H
+#define _DATA_IO_H
+
+#include <SupportDefs.h>
+
+#include <stdio.h> // SEEK_SET, SEEK_CUR, SEEK_END
+
+// A byte stream that reads and writes at its current position.
+class BDataIO
+{
+public:
+	BDataIO();
+	virtual ~BDataIO();
+
+	// Bytes delivered or written (0 at the end of a stream), or a negative error code.
+	virtual ssize_t Read(void* buffer, size_t size) = 0;
+	virtual ssize_t Write(const void* buffer, size_t size) = 0;
+
+private:
+	BDataIO(const BDataIO&);
+	BDataIO& operator=(const BDataIO&);
+};
+
+// A byte stream with a position that can be moved and read or written at.
+class BPositionIO : public BDataIO
+{
+public:
+	BPositionIO();
+	virtual ~BPositionIO();
+
+	// Read and Write work at Position() and advance it.
+	virtual ssize_t Read(void* buffer, size_t size);
+	virtual ssize_t Write(const void* buffer, size_t size);
+
+	virtual ssize_t ReadAt(off_t position, void* buffer, size_t size) = 0;
+	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size) = 0;
+
+	// The new position, or a negative error code. seekMode is SEEK_SET, SEEK_CUR or SEEK_END.
+	virtual off_t Seek(off_t position, uint32 seekMode) = 0;
+	virtual off_t Position() const = 0;
+
+	virtual status_t SetSize(off_t size);
+	virtual status_t GetSize(off_t* size) const;
+};
+
+// A stream over a caller's fixed buffer; a read-only one when built on a const buffer.
+class BMemoryIO : public BPositionIO
+{
+public:
+	BMemoryIO(void* buffer, size_t length);
+	BMemoryIO(const void* buffer, size_t length);
+	virtual ~BMemoryIO();
+
+	virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
+	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
+	virtual off_t Seek(off_t position, uint32 seekMode);
+	virtual off_t Position() const;
+	virtual status_t SetSize(off_t size);
+
+private:
+	bool fReadOnly;
+	char* fBuffer;
+	size_t fLength;
+	size_t fBufferSize;
+	off_t fPosition;
+};
+
+// A stream over a buffer of its own that grows as it is written.
+class BMallocIO : public BPositionIO
+{
+public:
+	BMallocIO();
+	virtual ~BMallocIO();
+
+	virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
+	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
+	virtual off_t Seek(off_t position, uint32 seekMode);
+	virtual off_t Position() const;
+	virtual status_t SetSize(off_t size);
+
+	void SetBlockSize(size_t blockSize);
+	const void* Buffer() const;
+	size_t BufferLength() const;
+
+private:
+	size_t fBlockSize;
+	size_t fMallocSize;
+	size_t fLength;
+	char* fData;
+	off_t fPosition;
+};
+
+#endif

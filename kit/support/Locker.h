@@ -1,0 +1,28 @@
+#ifndef _LOCKER_H
+#define _LOCKER_H
+
+#include <SupportDefs.h>
+
+class BLockerPrivate;
+
+// A recursive lock: the thread that holds it may lock it again, and must unlock it as often.
+class BLocker
+{
+public:
+	BLocker(const char* name = NULL);
+	virtual ~BLocker();
+
+	bool Lock();
+	status_t LockWithTimeout(bigtime_t timeout); // microseconds; B_TIMED_OUT
+	void Unlock();
+	bool IsLocked() const; // held by the calling thread
+	int32 CountLocks() const;
+
+private:
+	BLocker(const BLocker&);
+	BLocker& operator=(const BLocker&);
+
+	BLockerPrivate* fPrivate;
+};
+
+#endif

@@ -1,0 +1,113 @@
+#include <String.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+BString::BString() : fData(NULL), fLength(0) {}
+
+BString::BString(const char* string) : fData(NULL), fLength(0)
+{
+	SetTo(string);
+}
+
+BString::BString(const BString& other) : fData(NULL), fLength(0)
+{
+	Replace(other.fData, other.fLength);
+}
+
+BString::~BString()
+{
+	free(fData);
+}
+
+BString& BString::operator=(const BString& other)
+{
+	if (this != &other)
+		Replace(other.fData, other.fLength);
+	return *this;
+}
+
+BString& BString::operator=(const char* string)
+{
+	return SetTo(string);
+}
+
+BString& BString::SetTo(const char* string)
+{
+	if (string == NULL) {
+		Replace(NULL, 0);
+		return *this;
+	}
+	Replace(string, (int32)strlen(string));
+	return *this;
+}
+
+BString& BString::SetTo(const char* string, int32 length)
+{
+	if (string == NULL || length <= 0) {
+		Replace(NULL, 0);
+		return *this;
+	}
+	Replace(string, (int32)strnlen(string, (size_t)length));
+	return *this;
+}
+
+const char* BString::String() const
+{
+	return fData != NULL ? fData : "";
+}
+
+int32 BString::Length() const
+{
+	return fLength;
+}
+
+bool BString::operator==(const char* string) const
+{
+	return strcmp(String(), string != NULL ? string : "") == 0;
+}
+
+BString& BString::Truncate(int32 newLength)
+{
+	if (newLength < 0)
+		newLength = 0;
+	if (newLength < fLength) {
+		fLength = newLength;
+		fData[fLength] = '\0';
+	}
+	return *this;
+}
+
+BString& BString::Append(const char* string)
+{
+	if (string == NULL || string[0] == '\0')
+		return *this;
+	size_t added = strlen(string);
+	char* data = static_cast<char*>(realloc(fData, fLength + added + 1));
+	if (data == NULL)
+		return *this;
+	memcpy(data + fLength, string, added + 1);
+	fData = data;
+	fLength += (int32)added;
+	return *this;
+}
+
+// Makes the string a copy of length bytes; bytes may point into the string itself.
+bool BString::Replace(const char* bytes, int32 length)
+{
+	if (bytes == NULL || length == 0) {
+		free(fData);
+		fData = NULL;
+		fLength = 0;
+		return true;
+	}
+	char* data = static_cast<char*>(malloc(length + 1));
+	if (data == NULL)
+		return false;
+	memcpy(data, bytes, length);
+	data[length] = '\0';
+	free(fData);
+	fData = data;
+	fLength = length;
+	return true;
+}

@@ -1,0 +1,56 @@
+#ifndef WN_TEST_DRIVER_H
+#define WN_TEST_DRIVER_H
+
+#include <SupportDefs.h>
+
+#include <string>
+
+class BApplication;
+class BListView;
+class BLooper;
+class BTextControl;
+class BView;
+class BWindow;
+
+// Acts on the real windows as a user would, through the display's own event path (mouse and
+// key events delivered to the widgets), and waits for the effects. Every call is made from the
+// test's thread, never from a looper's. All waits give up after a few seconds and return false.
+namespace driver {
+
+// Waits until the display has served every request made so far and the looper has handled
+// every message posted to it before this call, and any it posted as a direct result of those
+// (a click's message, a selection message).
+bool WaitForLooper(BLooper* looper);
+// WaitForLooper on the application and on every window, until nothing is left to handle.
+bool Settle();
+
+// A left click in the middle of the view (a button, a menu bar item...). False when the view is
+// not on screen (hidden, or its window not shown).
+bool Click(BView* view);
+// A click on the named descendant of the window.
+bool Click(BWindow* window, const char* viewName);
+// Focuses the text control and types the text into it, replacing what it held.
+bool Type(BTextControl* control, const char* text);
+// A click on the row, or a double-click.
+bool ClickRow(BListView* list, int32 index);
+bool DoubleClickRow(BListView* list, int32 index);
+// Presses a key in the window's focused widget. key is a Qt key name understood by
+// QKeySequence ("Return", "Ctrl+Q", "Ctrl+A", "Escape").
+bool PressKey(BWindow* window, const char* key);
+// The close box: the window manager's close request.
+bool PressCloseBox(BWindow* window);
+// The user resizes the window's content area to width by height pixels.
+bool ResizeByUser(BWindow* window, int width, int height);
+// Triggers the menu item with that label as a user would (click its menu, then the item).
+bool ChooseMenuItem(BWindow* window, const char* label);
+
+// The window that is shown with that title, or NULL.
+BWindow* WindowTitled(const char* title);
+// True while the window is open (not yet deleted).
+bool IsOpen(BWindow* window);
+// Saves what the window shows as a PNG file.
+bool Screenshot(BWindow* window, const std::string& pngPath);
+
+} // namespace driver
+
+#endif

@@ -1,0 +1,38 @@
+#ifndef WN_TEST_TEMP_HOME_H
+#define WN_TEST_TEMP_HOME_H
+
+#include <string>
+
+// A private settings world for one test: a fresh folder with "config" and "home" inside,
+// XDG_CONFIG_HOME and HOME pointed at them while the object lives. The previous values come
+// back and the folder is removed when it goes.
+class TempHome
+{
+public:
+	TempHome();
+	~TempHome();
+
+	const std::string& Root() const { return fRoot; }
+	const std::string& ConfigDir() const { return fConfig; }
+	const std::string& HomeDir() const { return fHome; }
+	// ConfigDir()/Hollowfen/Wrennick/state
+	std::string StatePath() const;
+
+private:
+	TempHome(const TempHome&) = delete;
+	TempHome& operator=(const TempHome&) = delete;
+
+	std::string fRoot;
+	std::string fConfig;
+	std::string fHome;
+	std::string fOldConfig;
+	std::string fOldHome;
+	bool fHadConfig;
+	bool fHadHome;
+};
+
+// Whole-file helpers for checking what the program wrote.
+bool ReadWholeFile(const std::string& path, std::string* content);
+bool WriteWholeFile(const std::string& path, const std::string& content);
+
+#endif

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need, only those that are missing.
+set -e
+PACKAGES="cmake make g++ pkg-config qt6-base-dev libglib2.0-dev libgtest-dev libgmock-dev \
+libbenchmark-dev xvfb xdotool xclip xauth fonts-dejavu-core"
+missing=""
+for p in $PACKAGES; do
+	if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+		missing="$missing $p"
+	fi
+done
+[ -z "$missing" ] && exit 0
+if ! command -v apt-get >/dev/null 2>&1; then
+	echo "Missing packages:$missing (no apt-get here: install them by hand)" >&2
+	exit 1
+fi
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+echo "Installing:$missing"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing || {
+	$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update
+	$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+}
