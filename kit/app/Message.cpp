@@ -7,7 +7,8 @@
 
 namespace {
 
-struct Field {
+struct Field
+{
 	std::string name;
 	type_code type;
 	// Each item's bytes, followed by one extra zero byte so that strings are terminated.
@@ -102,7 +103,7 @@ status_t BMessage::MakeEmpty()
 }
 
 status_t BMessage::GetInfo(type_code type, int32 index, const char** nameFound,
-	type_code* typeFound, int32* countFound) const
+                           type_code* typeFound, int32* countFound) const
 {
 	if (index < 0)
 		return B_BAD_INDEX;
@@ -157,7 +158,7 @@ status_t BMessage::AddInt32(const char* name, int32 value)
 }
 
 status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
-	bool, int32)
+                           bool, int32)
 {
 	if (name == NULL || numBytes < 0 || (data == NULL && numBytes > 0) || type == B_ANY_TYPE)
 		return B_BAD_VALUE;
@@ -168,7 +169,7 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 		return B_BAD_TYPE;
 	try {
 		std::vector<char> item(static_cast<const char*>(data),
-			static_cast<const char*>(data) + numBytes);
+		                       static_cast<const char*>(data) + numBytes);
 		item.push_back('\0');
 		if (field == NULL) {
 			fPrivate->fields.push_back(Field{name, type, {}});
@@ -244,13 +245,13 @@ status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
 }
 
 status_t BMessage::FindData(const char* name, type_code type, const void** data,
-	ssize_t* numBytes) const
+                            ssize_t* numBytes) const
 {
 	return FindData(name, type, 0, data, numBytes);
 }
 
 status_t BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
-	ssize_t* numBytes) const
+                            ssize_t* numBytes) const
 {
 	if (name == NULL)
 		return B_BAD_VALUE;

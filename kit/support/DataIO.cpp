@@ -64,14 +64,14 @@ static off_t seek_target(off_t position, uint32 seekMode, off_t current, off_t l
 // #pragma mark - BMemoryIO
 
 BMemoryIO::BMemoryIO(void* buffer, size_t length)
-	: fReadOnly(false), fBuffer(static_cast<char*>(buffer)), fLength(length), fBufferSize(length),
-	  fPosition(0)
+    : fReadOnly(false), fBuffer(static_cast<char*>(buffer)), fLength(length), fBufferSize(length),
+      fPosition(0)
 {
 }
 
 BMemoryIO::BMemoryIO(const void* buffer, size_t length)
-	: fReadOnly(true), fBuffer(const_cast<char*>(static_cast<const char*>(buffer))),
-	  fLength(length), fBufferSize(length), fPosition(0)
+    : fReadOnly(true), fBuffer(const_cast<char*>(static_cast<const char*>(buffer))),
+      fLength(length), fBufferSize(length), fPosition(0)
 {
 }
 
