@@ -1,0 +1,235 @@
+#include "WnEntry.h"
+
+#include <new>
+#include <stdlib.h>
+#include <string.h>
+
+static const uint32 ENTRY_MESSAGE = 'etry';
+// Field names of the entry message, and attribute names of the key_value element.
+static const char KEY_TAG[] = "key";
+static const char VALUE_TAG[] = "value";
+static const char ENTRY_TAG[] = "Entry";
+static const char KEY_VALUE_TAG[] = "key_value";
+static const char NAME_FIELD[] = "name";
+static const char URL_FIELD[] = "url";
+
+// A heap copy of string, or NULL for none or when it cannot be made.
+static char* copy_of(const char* string)
+{
+	return string != NULL ? strdup(string) : NULL;
+}
+
+WnEntry::WnEntry() : fName(NULL), fUrl(NULL) {}
+
+WnEntry::WnEntry(const BMessage* message) : fName(NULL), fUrl(NULL)
+{
+	if (message != NULL)
+		FromMessage(message);
+}
+
+WnEntry::~WnEntry()
+{
+	FreeMemory();
+}
+
+void WnEntry::FreeMemory()
+{
+	free(fName);
+	fName = NULL;
+	free(fUrl);
+	fUrl = NULL;
+	DeleteKeyValues();
+}
+
+void WnEntry::SetName(const char* name)
+{
+	free(fName);
+	fName = copy_of(name);
+}
+
+void WnEntry::SetUrl(const char* url)
+{
+	free(fUrl);
+	fUrl = copy_of(url);
+}
+
+status_t WnEntry::AddKeyValue(const char* key, const char* value)
+{
+	if (key == NULL || value == NULL)
+		return B_ERROR;
+	char* keyCopy = strdup(key);
+	if (keyCopy == NULL)
+		return B_NO_MEMORY;
+	char* valueCopy = strdup(value);
+	if (valueCopy == NULL) {
+		free(keyCopy);
+		return B_NO_MEMORY;
+	}
+	if (fKeys.Append(keyCopy) != B_OK) {
+		free(keyCopy);
+		free(valueCopy);
+		return B_NO_MEMORY;
+	}
+	if (fValues.Append(valueCopy) != B_OK) {
+		free(fKeys.RemoveAt(fKeys.Count() - 1));
+		free(valueCopy);
+		return B_NO_MEMORY;
+	}
+	return B_OK;
+}
+
+status_t WnEntry::KeyValueAt(unsigned long index, const char** key, const char** value) const
+{
+	unsigned long count =
+	    (unsigned long)(fKeys.Count() < fValues.Count() ? fKeys.Count() : fValues.Count());
+	if (index >= count)
+		return B_ERROR;
+	if (key != NULL)
+		*key = fKeys[(int32)index];
+	if (value != NULL)
+		*value = fValues[(int32)index];
+	return B_OK;
+}
+
+void WnEntry::DeleteKeyValues()
+{
+	FreeVector(fKeys);
+	FreeVector(fValues);
+}
+
+BMessage* WnEntry::AsMessage() const
+{
+	BMessage* message = new (std::nothrow) BMessage(ENTRY_MESSAGE);
+	if (message == NULL)
+		return NULL;
+	if (fName != NULL)
+		message->AddString(NAME_FIELD, fName);
+	if (fUrl != NULL)
+		message->AddString(URL_FIELD, fUrl);
+	const char* key;
+	const char* value;
+	for (unsigned long i = 0; KeyValueAt(i, &key, &value) == B_OK; i++) {
+		message->AddString(KEY_TAG, key);
+		message->AddString(VALUE_TAG, value);
+	}
+	return message;
+}
+
+void WnEntry::FromMessage(const BMessage* message)
+{
+	if (message == NULL || message->what != ENTRY_MESSAGE)
+		return;
+	free(fName);
+	fName = NULL;
+	free(fUrl);
+	fUrl = NULL;
+	const char* text;
+	if (message->FindString(NAME_FIELD, &text) == B_OK)
+		fName = copy_of(text);
+	if (message->FindString(URL_FIELD, &text) == B_OK)
+		fUrl = copy_of(text);
+	DeleteKeyValues();
+	const char* key;
+	for (int32 i = 0; message->FindString(KEY_TAG, i, &key) == B_OK; i++) {
+		const char* value;
+		if (message->FindString(VALUE_TAG, i, &value) == B_OK)
+			AddKeyValue(key, value);
+	}
+}
+
+int WnEntry::WriteTo(WnXmlStreamI& stream) const
+{
+	if (fName == NULL)
+		return B_ERROR;
+	// The vectors only lend the entry's strings to the writer.
+	string_vec names;
+	string_vec values;
+	if (names.Append(const_cast<char*>(NAME_FIELD)) != B_OK || values.Append(fName) != B_OK)
+		return B_NO_MEMORY;
+	if (fUrl != NULL &&
+	    (names.Append(const_cast<char*>(URL_FIELD)) != B_OK || values.Append(fUrl) != B_OK))
+		return B_NO_MEMORY;
+
+	int sum = 0;
+	int result = stream.WriteStartTag(ENTRY_TAG, &names, &values);
+	if (result <= 0)
+		return result;
+	sum += result;
+	stream.WriteCR();
+	stream.PushTab();
+
+	names.MakeEmpty();
+	if (names.Append(const_cast<char*>(KEY_TAG)) != B_OK ||
+	    names.Append(const_cast<char*>(VALUE_TAG)) != B_OK)
+		return B_NO_MEMORY;
+	const char* key;
+	const char* value;
+	for (unsigned long i = 0; KeyValueAt(i, &key, &value) == B_OK; i++) {
+		values.MakeEmpty();
+		if (values.Append(const_cast<char*>(key)) != B_OK ||
+		    values.Append(const_cast<char*>(value)) != B_OK)
+			return B_NO_MEMORY;
+		result = stream.WriteStartTag(KEY_VALUE_TAG, &names, &values);
+		if (result <= 0)
+			return result;
+		sum += result;
+		result = stream.WriteEndTag(KEY_VALUE_TAG);
+		if (result <= 0)
+			return result;
+		sum += result;
+	}
+
+	stream.PopTab();
+	stream.WriteTabs();
+	result = stream.WriteEndTag(ENTRY_TAG);
+	if (result <= 0)
+		return result;
+	return sum + result;
+}
+
+status_t WnEntry::ReadFrom(WnXmlStreamI& stream)
+{
+	string_vec keys;
+	string_vec values;
+	char* tag = stream.ReadNextTag(&keys, &values);
+	while (tag != NULL && strcmp(tag, "/Entry") != 0) {
+		if (strcmp(tag, KEY_VALUE_TAG) == 0)
+			ReadKeyValue(keys, values);
+		free(tag);
+		FreeVector(keys);
+		FreeVector(values);
+		tag = stream.ReadNextTag(&keys, &values);
+	}
+	free(tag);
+	FreeVector(keys);
+	FreeVector(values);
+	return B_OK;
+}
+
+void WnEntry::ReadKeyValue(string_vec& keys, string_vec& values)
+{
+	if (keys.Count() < 2 || values.Count() < 2)
+		return;
+	if (strcmp(keys[0], KEY_TAG) != 0 || strcmp(keys[1], VALUE_TAG) != 0)
+		return;
+	AddKeyValue(values[0], values[1]);
+}
+
+bool WnEntry::less_than(WnEntry* a, WnEntry* b)
+{
+	if (a->fName == NULL)
+		return false;
+	if (b->fName == NULL)
+		return true;
+	return strcmp(a->fName, b->fName) < 0;
+}
+
+bool WnEntry::operator<(const WnEntry* other) const
+{
+	return less_than(const_cast<WnEntry*>(this), const_cast<WnEntry*>(other));
+}
+
+bool WnEntry::operator==(const WnEntry* other) const
+{
+	return fName != NULL && other->fName != NULL && strcmp(fName, other->fName) == 0;
+}

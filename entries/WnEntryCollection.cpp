@@ -1,0 +1,221 @@
+#include "WnEntryCollection.h"
+
+#include <algorithm>
+#include <new>
+#include <stdlib.h>
+#include <string.h>
+
+static const char ENTRIES_TAG[] = "Entries";
+
+WnEntryCollection::WnEntryCollection() : fEntries(NULL), fCount(0), fCapacity(0) {}
+
+WnEntryCollection::~WnEntryCollection()
+{
+	DeleteEntries();
+	free(fEntries);
+}
+
+int32 WnEntryCollection::Search(const char* name, bool* found) const
+{
+	int32 low = 0;
+	int32 high = fCount;
+	while (low < high) {
+		int32 middle = low + (high - low) / 2;
+		int compare = strcmp(fEntries[middle]->Name(), name);
+		if (compare == 0) {
+			*found = true;
+			return middle;
+		}
+		if (compare < 0)
+			low = middle + 1;
+		else
+			high = middle;
+	}
+	*found = false;
+	return low;
+}
+
+bool WnEntryCollection::Reserve(int32 count)
+{
+	if (count <= fCapacity)
+		return true;
+	if (fCapacity > INT32_MAX / 2)
+		return false;
+	int32 capacity = fCapacity == 0 ? 16 : fCapacity * 2;
+	if (capacity < count)
+		capacity = count;
+	WnEntry** entries = static_cast<WnEntry**>(realloc(fEntries, capacity * sizeof(WnEntry*)));
+	if (entries == NULL)
+		return false;
+	fEntries = entries;
+	fCapacity = capacity;
+	return true;
+}
+
+bool WnEntryCollection::Append(WnEntry* entry)
+{
+	if (!Reserve(fCount + 1))
+		return false;
+	fEntries[fCount++] = entry;
+	return true;
+}
+
+void WnEntryCollection::AddEntry(WnEntry* entry)
+{
+	if (entry == NULL)
+		return;
+	if (entry->Name() == NULL) {
+		delete entry;
+		return;
+	}
+	bool found;
+	int32 index = Search(entry->Name(), &found);
+	if (found) {
+		if (fEntries[index] != entry)
+			delete fEntries[index];
+		fEntries[index] = entry;
+		return;
+	}
+	if (!Reserve(fCount + 1)) {
+		// The collection owns what it is given; what it cannot hold is gone.
+		delete entry;
+		return;
+	}
+	memmove(fEntries + index + 1, fEntries + index, (fCount - index) * sizeof(WnEntry*));
+	fEntries[index] = entry;
+	fCount++;
+}
+
+status_t WnEntryCollection::EntryNamed(const char* name, WnEntry** entry, unsigned long* index)
+{
+	if (name == NULL)
+		return B_ERROR;
+	bool found;
+	int32 position = Search(name, &found);
+	if (!found)
+		return B_ERROR;
+	if (entry != NULL)
+		*entry = fEntries[position];
+	if (index != NULL)
+		*index = (unsigned long)position;
+	return B_OK;
+}
+
+status_t WnEntryCollection::RemoveEntry(const char* name)
+{
+	WnEntry* entry;
+	unsigned long index;
+	if (EntryNamed(name, &entry, &index) != B_OK)
+		return B_ERROR;
+	memmove(fEntries + index, fEntries + index + 1, (fCount - index - 1) * sizeof(WnEntry*));
+	fCount--;
+	delete entry;
+	return B_OK;
+}
+
+WnEntry* WnEntryCollection::EntryAt(unsigned long index)
+{
+	if (index >= (unsigned long)fCount)
+		return NULL;
+	return fEntries[index];
+}
+
+void WnEntryCollection::DeleteEntries()
+{
+	for (int32 i = 0; i < fCount; i++)
+		delete fEntries[i];
+	fCount = 0;
+}
+
+int WnEntryCollection::WriteTo(WnXmlStreamI& stream) const
+{
+	int sum = 0;
+	int result = stream.WriteStartTag(ENTRIES_TAG, NULL, NULL);
+	if (result <= 0)
+		return result;
+	sum += result;
+	stream.WriteCR();
+	stream.PushTab();
+	for (int32 i = 0; i < fCount; i++) {
+		result = fEntries[i]->WriteTo(stream);
+		if (result <= 0)
+			return result;
+		sum += result;
+	}
+	stream.PopTab();
+	stream.WriteTabs();
+	result = stream.WriteEndTag(ENTRIES_TAG);
+	if (result <= 0)
+		return result;
+	return sum + result;
+}
+
+status_t WnEntryCollection::ReadFrom(WnXmlStreamI& stream)
+{
+	DeleteEntries();
+	string_vec keys;
+	string_vec values;
+	char* tag = stream.ReadNextTag(&keys, &values);
+	while (tag != NULL && strcmp(tag, "/Entries") != 0) {
+		char* name = NULL;
+		char* url = NULL;
+		if (strcmp(tag, "Entry") == 0 && GetNameAndUrl(keys, values, &name, &url)) {
+			WnEntry* entry = name != NULL ? new (std::nothrow) WnEntry : NULL;
+			if (entry != NULL) {
+				entry->SetName(name);
+				if (url != NULL)
+					entry->SetUrl(url);
+				entry->ReadFrom(stream);
+				if (entry->Name() == NULL || !Append(entry))
+					delete entry;
+			} else {
+				// A nameless element (or one that cannot be kept) is skipped whole, so that
+				// its pairs cannot become anybody's.
+				WnEntry discarded;
+				discarded.ReadFrom(stream);
+			}
+		}
+		free(tag);
+		FreeVector(keys);
+		FreeVector(values);
+		tag = stream.ReadNextTag(&keys, &values);
+	}
+	free(tag);
+	FreeVector(keys);
+	FreeVector(values);
+	SortAndMerge();
+	return B_OK;
+}
+
+static bool name_less(WnEntry* a, WnEntry* b)
+{
+	return strcmp(a->Name(), b->Name()) < 0;
+}
+
+// Brings the entries read in file order to name order; of equal names the last one read
+// stays, just as adding them one by one would leave it.
+void WnEntryCollection::SortAndMerge()
+{
+	std::stable_sort(fEntries, fEntries + fCount, name_less);
+	int32 kept = 0;
+	for (int32 i = 0; i < fCount; i++) {
+		if (i + 1 < fCount && strcmp(fEntries[i]->Name(), fEntries[i + 1]->Name()) == 0) {
+			delete fEntries[i];
+			continue;
+		}
+		fEntries[kept++] = fEntries[i];
+	}
+	fCount = kept;
+}
+
+bool WnEntryCollection::GetNameAndUrl(string_vec& keys, string_vec& values, char** name, char** url)
+{
+	if (keys.IsEmpty() || values.IsEmpty())
+		return false;
+	if (strcmp(keys[0], "name") == 0)
+		*name = values[0];
+	*url = NULL;
+	if (keys.Count() >= 2 && values.Count() >= 2 && strcmp(keys[1], "url") == 0)
+		*url = values[1];
+	return true;
+}

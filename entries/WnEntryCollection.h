@@ -1,0 +1,42 @@
+#ifndef WN_ENTRY_COLLECTION_H
+#define WN_ENTRY_COLLECTION_H
+
+#include "WnEntry.h"
+
+// Owns every entry, kept in strcmp order of their names, no two names equal.
+class WnEntryCollection
+{
+public:
+	WnEntryCollection();
+	virtual ~WnEntryCollection();
+
+	// Takes ownership; replaces the entry of the same name or inserts in order. An entry
+	// without a name is destroyed and nothing changes.
+	void AddEntry(WnEntry* entry);
+	status_t EntryNamed(const char* name, WnEntry** entry, unsigned long* index);
+	status_t RemoveEntry(const char* name);
+	WnEntry* EntryAt(unsigned long index);
+	void DeleteEntries();
+
+	int WriteTo(WnXmlStreamI& stream) const;
+	// Replaces the content from an Entries element whose start tag has been read.
+	status_t ReadFrom(WnXmlStreamI& stream);
+	bool GetNameAndUrl(string_vec& keys, string_vec& values, char** name, char** url);
+
+private:
+	WnEntryCollection(const WnEntryCollection&);
+	WnEntryCollection& operator=(const WnEntryCollection&);
+
+	// The position of name, or where it would be inserted; *found tells which.
+	int32 Search(const char* name, bool* found) const;
+	bool Reserve(int32 count);
+	bool Append(WnEntry* entry);
+	void SortAndMerge();
+
+	// The sequence: fCount pointers in an array of fCapacity.
+	WnEntry** fEntries;
+	int32 fCount;
+	int32 fCapacity;
+};
+
+#endif

@@ -1,0 +1,89 @@
+#ifndef WN_XML_STREAM_H
+#define WN_XML_STREAM_H
+
+#include <DataIO.h>
+
+#include "CharRules.h"
+#include "IReadUpTo.h"
+#include "string_vec.h"
+
+// How entries, the collection and the windows write and read their share of the state
+// document. Write operations return a positive byte count on success.
+class WnXmlStreamI
+{
+public:
+	virtual ~WnXmlStreamI() {}
+	virtual void PushTab() = 0;
+	virtual void PopTab() = 0;
+	// The next tag's name (a new malloc'd string; end tags start with "/"), or NULL at the end
+	// of the stream. Its attributes are appended to names and values when both are given.
+	virtual char* ReadNextTag(string_vec* names, string_vec* values) = 0;
+	// The text up to "</name>", as a new malloc'd string, or NULL.
+	virtual char* ReadStrToTag(const char* name) = 0;
+	virtual int32 WriteStartTag(const char* name, string_vec* names, string_vec* values) = 0;
+	virtual int32 WriteEndTag(const char* name) = 0;
+	virtual int32 Write(const void* data, size_t size) = 0;
+	virtual int32 WriteChar(char c) = 0;
+	virtual int32 WriteCR() = 0;
+	virtual int32 WriteSpace() = 0;
+	virtual int32 WriteTabs() = 0;
+	virtual int32 Version() const = 0;
+};
+
+// The markup stream over a positioned byte stream, which stays the caller's. One object serves
+// one pass, either writing or reading.
+class WnXmlStream : public WnXmlStreamI
+{
+public:
+	explicit WnXmlStream(BPositionIO* stream);
+	virtual ~WnXmlStream();
+
+	// B_NO_MEMORY when the stream's helpers could not be made; it then reads and writes nothing.
+	status_t InitCheck() const;
+
+	virtual void PushTab();
+	virtual void PopTab();
+	virtual char* ReadNextTag(string_vec* names, string_vec* values);
+	virtual char* ReadStrToTag(const char* name);
+	virtual int32 WriteStartTag(const char* name, string_vec* names, string_vec* values);
+	virtual int32 WriteEndTag(const char* name);
+	virtual int32 Write(const void* data, size_t size);
+	virtual int32 WriteChar(char c);
+	virtual int32 WriteCR();
+	virtual int32 WriteSpace();
+	virtual int32 WriteTabs();
+	virtual int32 Version() const;
+
+	int32 WriteKeysAndValues(string_vec* names, string_vec* values);
+	int32 WriteValue(char* value);
+	bool Contains(const char* text, uint32 length, ExCharRules* rule);
+
+	char* ReadUpTo(const char* terminator);
+	int32 FindChar(char c);
+	char* FormatTag(char* text, string_vec* names, string_vec* values);
+	void ReadKeysAndValues(const char* text, uint32 length, uint32 start, string_vec* names,
+	                       string_vec* values);
+	char* ReadKey(const char* text, uint32 length, uint32 start, uint32* position);
+	char* ReadValue(const char* text, uint32 length, uint32 start, uint32* position);
+	void Skip(const char* text, uint32 length, uint32 start, uint32* position, ExCharRules* rule);
+	char* UpTo(const char* text, uint32 length, uint32 start, uint32* position, ExCharRules* rule);
+
+	IReadUpTo* Reader() const { return fReader; }
+
+private:
+	WnXmlStream(const WnXmlStream&);
+	WnXmlStream& operator=(const WnXmlStream&);
+
+	bool RoundTrips(const char* value);
+	bool NeedsEscape(string_vec* names, string_vec* values);
+	int32 WriteAttribute(const char* name, char* value);
+	int32 WriteEscapedKeysAndValues(string_vec* names, string_vec* values);
+	void DecodeEscapedTag(string_vec* names, string_vec* values, int32 first);
+
+	ExCharRules* fBlankRule;
+	int16 fTabs;
+	BPositionIO* fStream;
+	IReadUpTo* fReader;
+};
+
+#endif

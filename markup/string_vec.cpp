@@ -1,0 +1,55 @@
+#include "string_vec.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+string_vec::string_vec() : fItems(NULL), fCount(0), fCapacity(0) {}
+
+string_vec::~string_vec()
+{
+	free(fItems);
+}
+
+status_t string_vec::Append(char* string)
+{
+	if (fCount == fCapacity) {
+		if (fCapacity > INT32_MAX / 2)
+			return B_NO_MEMORY;
+		int32 capacity = fCapacity == 0 ? 4 : fCapacity * 2;
+		char** items = static_cast<char**>(realloc(fItems, capacity * sizeof(char*)));
+		if (items == NULL)
+			return B_NO_MEMORY;
+		fItems = items;
+		fCapacity = capacity;
+	}
+	fItems[fCount++] = string;
+	return B_OK;
+}
+
+char* string_vec::RemoveAt(int32 index)
+{
+	if (index < 0 || index >= fCount)
+		return NULL;
+	char* string = fItems[index];
+	memmove(fItems + index, fItems + index + 1, (fCount - index - 1) * sizeof(char*));
+	fCount--;
+	return string;
+}
+
+int32 IndexFor(const char* key, string_vec& names)
+{
+	if (key == NULL)
+		return -1;
+	for (int32 i = 0; i < names.Count(); i++) {
+		if (names[i] != NULL && strcmp(names[i], key) == 0)
+			return i;
+	}
+	return -1;
+}
+
+void FreeVector(string_vec& names)
+{
+	for (int32 i = 0; i < names.Count(); i++)
+		free(names[i]);
+	names.MakeEmpty();
+}
