@@ -21,6 +21,7 @@ public:
 
 private:
 	friend class BLooper;
+	friend class BLooperPrivate;
 
 	BHandler(const BHandler&);
 	BHandler& operator=(const BHandler&);
