@@ -1,0 +1,221 @@
+#include <DataIO.h>
+#include <Message.h>
+#include <String.h>
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "TestStreams.h"
+
+TEST(MemoryIO, ReadsSeeksAndEndsAtItsLength)
+{
+	const char text[] = "abcdef";
+	BMemoryIO io(static_cast<const void*>(text), 6);
+	char buffer[8] = {};
+	EXPECT_EQ(4, io.Read(buffer, 4));
+	EXPECT_STREQ("abcd", buffer);
+	EXPECT_EQ(4, io.Position());
+	EXPECT_EQ(2, io.Seek(-2, SEEK_CUR));
+	EXPECT_EQ(4, io.Read(buffer, 8));
+	EXPECT_EQ(0, memcmp(buffer, "cdef", 4));
+	EXPECT_EQ(0, io.Read(buffer, 1));
+	EXPECT_EQ(5, io.Seek(-1, SEEK_END));
+	EXPECT_EQ(1, io.Read(buffer, 1));
+	EXPECT_EQ('f', buffer[0]);
+	EXPECT_LT(io.Seek(-1, SEEK_SET), 0);
+	EXPECT_EQ(6, io.Position());
+}
+
+TEST(MemoryIO, WritesStayInsideTheCallersBuffer)
+{
+	char buffer[6] = {'x', 'x', 'x', 'x', 'x', '!'};
+	BMemoryIO io(buffer, 5);
+	io.Seek(3, SEEK_SET);
+	EXPECT_EQ(2, io.Write("abcd", 4));
+	EXPECT_EQ(0, io.Write("e", 1));
+	EXPECT_EQ(0, memcmp(buffer, "xxxab!", 6));
+	EXPECT_NE(B_OK, io.SetSize(6));
+	EXPECT_EQ(B_OK, io.SetSize(2));
+	char out[4];
+	EXPECT_EQ(2, io.ReadAt(0, out, 4));
+}
+
+TEST(MemoryIO, ConstBufferIsReadOnly)
+{
+	const char text[] = "abc";
+	BMemoryIO io(static_cast<const void*>(text), 3);
+	EXPECT_LT(io.Write("z", 1), 0);
+	EXPECT_LT(io.WriteAt(0, "z", 1), 0);
+	EXPECT_EQ(0, io.Position());
+	EXPECT_STREQ("abc", text);
+}
+
+TEST(MallocIO, GrowsWhenWrittenAndFillsGapsWithZeros)
+{
+	BMallocIO io;
+	EXPECT_EQ(0u, io.BufferLength());
+	std::string big(1000, 'a');
+	EXPECT_EQ(1000, io.Write(big.data(), big.size()));
+	EXPECT_EQ(1000u, io.BufferLength());
+	EXPECT_EQ(1010, io.Seek(10, SEEK_END));
+	EXPECT_EQ(2, io.Write("zz", 2));
+	ASSERT_EQ(1012u, io.BufferLength());
+	std::string all = contents(io);
+	EXPECT_EQ(big + std::string(10, '\0') + "zz", all);
+
+	EXPECT_EQ(3, io.WriteAt(0, "bcd", 3));
+	EXPECT_EQ(0, memcmp(io.Buffer(), "bcda", 4));
+	EXPECT_EQ(1012, io.Position());
+
+	EXPECT_EQ(B_OK, io.SetSize(2));
+	EXPECT_EQ("bc", contents(io));
+	char out[4];
+	EXPECT_EQ(0, io.ReadAt(2, out, 4));
+	EXPECT_EQ(B_OK, io.SetSize(4));
+	EXPECT_EQ(std::string("bc\0\0", 4), contents(io));
+}
+
+TEST(MallocIO, ReadsWhatWasWrittenFromAnyPosition)
+{
+	BMallocIO io;
+	io.Write("hello world", 11);
+	io.Seek(6, SEEK_SET);
+	char out[16] = {};
+	EXPECT_EQ(5, io.Read(out, sizeof(out)));
+	EXPECT_STREQ("world", out);
+	EXPECT_EQ(11, io.Position());
+	EXPECT_EQ(0, io.Read(out, 1));
+}
+
+TEST(Message, AddStringCopiesAndFindsByIndex)
+{
+	BMessage message('etry');
+	char text[] = "first";
+	EXPECT_EQ(B_OK, message.AddString("key", text));
+	text[0] = 'X';
+	EXPECT_EQ(B_OK, message.AddString("key", "second"));
+	const char* found = NULL;
+	EXPECT_EQ(B_OK, message.FindString("key", &found));
+	EXPECT_STREQ("first", found);
+	EXPECT_EQ(B_OK, message.FindString("key", 1, &found));
+	EXPECT_STREQ("second", found);
+	EXPECT_EQ('etry', message.what);
+}
+
+TEST(Message, FindReportsWhyNothingWasFound)
+{
+	BMessage message;
+	message.AddString("name", "a");
+	message.AddInt32("count", 3);
+	const char* text = "untouched";
+	EXPECT_EQ(B_NAME_NOT_FOUND, message.FindString("url", &text));
+	EXPECT_EQ(B_BAD_TYPE, message.FindString("count", &text));
+	EXPECT_EQ(B_BAD_INDEX, message.FindString("name", 1, &text));
+	EXPECT_EQ(B_BAD_INDEX, message.FindString("name", -1, &text));
+	EXPECT_STREQ("untouched", text);
+	EXPECT_EQ(B_BAD_TYPE, message.AddString("count", "x"));
+	EXPECT_FALSE(message.HasString("count"));
+	EXPECT_TRUE(message.HasString("name"));
+}
+
+TEST(Message, CountsFieldsAndEmpties)
+{
+	BMessage message;
+	EXPECT_TRUE(message.IsEmpty());
+	message.AddString("key", "a");
+	message.AddString("key", "b");
+	message.AddString("value", "c");
+	message.AddInt32("n", 1);
+	EXPECT_FALSE(message.IsEmpty());
+	EXPECT_EQ(3, message.CountNames(B_ANY_TYPE));
+	EXPECT_EQ(2, message.CountNames(B_STRING_TYPE));
+	EXPECT_EQ(0, message.CountNames(B_POINTER_TYPE));
+
+	const char* name;
+	type_code type;
+	int32 count;
+	EXPECT_EQ(B_OK, message.GetInfo(B_ANY_TYPE, 2, &name, &type, &count));
+	EXPECT_STREQ("n", name);
+	EXPECT_EQ((type_code)B_INT32_TYPE, type);
+	EXPECT_EQ(B_OK, message.GetInfo("key", &type, &count));
+	EXPECT_EQ(2, count);
+
+	EXPECT_EQ(B_OK, message.MakeEmpty());
+	EXPECT_TRUE(message.IsEmpty());
+	EXPECT_EQ(B_NAME_NOT_FOUND, message.FindString("key", &name));
+}
+
+TEST(Message, CopiesAreIndependent)
+{
+	BMessage original('pstV');
+	original.AddString("value", "secret");
+	BMessage copy(original);
+	original.MakeEmpty();
+	original.AddString("value", "other");
+	const char* text;
+	ASSERT_EQ(B_OK, copy.FindString("value", &text));
+	EXPECT_STREQ("secret", text);
+	EXPECT_EQ('pstV', copy.what);
+
+	BMessage assigned;
+	assigned = copy;
+	copy.MakeEmpty();
+	ASSERT_EQ(B_OK, assigned.FindString("value", &text));
+	EXPECT_STREQ("secret", text);
+}
+
+TEST(Message, TypedDataPointersAndNumbers)
+{
+	BMessage message;
+	int local = 0;
+	EXPECT_EQ(B_OK, message.AddPointer("target", &local));
+	EXPECT_EQ(B_OK, message.AddInt32("n", -7));
+	EXPECT_EQ(B_OK, message.AddData("text/plain", B_MIME_TYPE, "ab\0c", 4));
+
+	void* pointer = NULL;
+	EXPECT_EQ(B_OK, message.FindPointer("target", &pointer));
+	EXPECT_EQ(&local, pointer);
+	int32 n = 0;
+	EXPECT_EQ(B_OK, message.FindInt32("n", &n));
+	EXPECT_EQ(-7, n);
+	const void* data;
+	ssize_t size;
+	EXPECT_EQ(B_OK, message.FindData("text/plain", B_MIME_TYPE, &data, &size));
+	ASSERT_EQ(4, size);
+	EXPECT_EQ(0, memcmp(data, "ab\0c", 4));
+	EXPECT_EQ(B_BAD_TYPE, message.FindData("text/plain", B_RAW_TYPE, &data, &size));
+	EXPECT_EQ(B_OK, message.FindData("text/plain", B_ANY_TYPE, &data, &size));
+}
+
+TEST(String, NeverNullAndCopiesWhatItIsGiven)
+{
+	BString empty;
+	ASSERT_NE(nullptr, empty.String());
+	EXPECT_STREQ("", empty.String());
+	EXPECT_EQ(0, empty.Length());
+	EXPECT_TRUE(empty == "");
+
+	char text[] = "hello";
+	BString s(text);
+	text[0] = 'j';
+	EXPECT_TRUE(s == "hello");
+	BString copy(s);
+	s.Append(" world");
+	EXPECT_STREQ("hello world", s.String());
+	EXPECT_EQ(11, s.Length());
+	EXPECT_STREQ("hello", copy.String());
+
+	s.SetTo("abcdef", 3);
+	EXPECT_STREQ("abc", s.String());
+	s.SetTo("ab", 10);
+	EXPECT_STREQ("ab", s.String());
+	s = "xyz";
+	s.Truncate(1);
+	EXPECT_STREQ("x", s.String());
+	EXPECT_EQ(1, s.Length());
+	s.Truncate(5);
+	EXPECT_STREQ("x", s.String());
+	s.SetTo(NULL);
+	EXPECT_STREQ("", s.String());
+	EXPECT_STREQ("hello", copy.String());
+}
