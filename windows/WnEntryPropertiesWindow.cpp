@@ -1,0 +1,316 @@
+#include "WnEntryPropertiesWindow.h"
+
+#include <AppDefs.h>
+#include <Button.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <Screen.h>
+#include <StringView.h>
+#include <TextControl.h>
+#include <View.h>
+
+#include <new>
+#include <stdlib.h>
+#include <string.h>
+
+#include "WnEntry.h"
+
+static const uint32 NEW_ENTRY = 'newE';
+static const uint32 ENTRY_MESSAGE = 'etry';
+static const uint32 OK_INVOKED = 'okIn';
+static const uint32 CANCEL_INVOKED = 'cnIn';
+
+// Space between the dialog and the window that opened it.
+static const float gap = 10;
+
+static bool is_filled(const char* text)
+{
+	return text != NULL && text[0] != '\0';
+}
+
+// Where the dialog goes: beside its parent, preferably to the right, then left, above, below;
+// where none of these fits on the parent's screen, the frame as requested.
+static BRect figure_best_frame(BRect frame, const BWindow* parent)
+{
+	if (parent == NULL)
+		return frame;
+
+	BRect p = parent->Frame();
+	BRect s = BScreen(parent).Frame();
+	float w = frame.right - frame.left;
+	float h = frame.bottom - frame.top;
+
+	BRect r = frame;
+	r.OffsetTo(p.right + gap, p.top);
+	if (s.right < r.right)
+		r.OffsetTo(p.left - gap - w, p.top);
+	if (s.left > r.left)
+		r.OffsetTo(p.left, p.top - gap - h);
+	if (s.top > r.top)
+		r.OffsetTo(p.left, p.bottom + gap);
+	if (s.bottom < r.bottom)
+		r = frame;
+	return r;
+}
+
+WnEntryPropertiesWindow::WnEntryPropertiesWindow(BRect frame, BWindow* parent)
+    : BWindow(figure_best_frame(frame, parent), "WnEntryWindow", B_TITLED_WINDOW_LOOK,
+              B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS,
+              B_CURRENT_WORKSPACE),
+      fBackground(NULL), fParentWindow(parent), fNameControl(NULL), fUrlControl(NULL), fRowCount(0)
+{
+	for (int32 i = 0; i < ROW_COUNT; i++) {
+		fKeyControls[i] = NULL;
+		fValueControls[i] = NULL;
+	}
+	if (parent != NULL)
+		fParentMessenger = BMessenger(parent, parent);
+
+	fBackground = new (std::nothrow) BView(Bounds(), "bg", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+	if (fBackground == NULL)
+		return;
+	AddChild(fBackground);
+	fBackground->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	AddViews();
+}
+
+WnEntryPropertiesWindow::~WnEntryPropertiesWindow()
+{
+	ForgetHiddenPairs();
+}
+
+void WnEntryPropertiesWindow::AddViews()
+{
+	float y = 5;
+	y = AddFullWidthTextControl(y, "Name", &fNameControl, "text:name", NULL) + 5;
+	y = AddFullWidthTextControl(y, "URL", &fUrlControl, "text:url", NULL) + 5;
+	y = AddKeyValueLabels(y);
+	for (int32 i = 0; i < ROW_COUNT; i++)
+		y = AddKeyValueControls(y, NULL, NULL) + 5;
+	AddButtons(y);
+}
+
+float WnEntryPropertiesWindow::AddFullWidthTextControl(float top, const char* caption,
+                                                       BTextControl** control, const char* name,
+                                                       const char* text)
+{
+	float right = Bounds().right;
+
+	BRect captionFrame(5, top, fBackground->StringWidth(caption) + 10, top + 10);
+	BStringView* captionView = new (std::nothrow)
+	    BStringView(captionFrame, caption, caption, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	if (captionView != NULL)
+		fBackground->AddChild(captionView);
+
+	BRect controlFrame(4, top + 10, right - 5, top + 30);
+	BTextControl* textControl =
+	    new (std::nothrow) BTextControl(controlFrame, name, name, text, NULL,
+	                                    B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	if (textControl != NULL) {
+		// The caption above carries the visible label; only the edit field shows.
+		textControl->SetDivider(0);
+		fBackground->AddChild(textControl);
+	}
+	*control = textControl;
+	return top + 30;
+}
+
+float WnEntryPropertiesWindow::AddKeyValueLabels(float top)
+{
+	float column = (Bounds().right - 10) * 0.5 - 2.5;
+
+	BRect keyFrame(5, top, fBackground->StringWidth("Key") + 10, top + 10);
+	BStringView* keyCaption = new (std::nothrow)
+	    BStringView(keyFrame, "Key", "Key", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	if (keyCaption != NULL)
+		fBackground->AddChild(keyCaption);
+
+	BRect valueFrame(column + 5, top, column + 10 + fBackground->StringWidth("Value"), top + 10);
+	BStringView* valueCaption = new (std::nothrow)
+	    BStringView(valueFrame, "Value", "Value", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	if (valueCaption != NULL)
+		fBackground->AddChild(valueCaption);
+
+	return top + 10;
+}
+
+float WnEntryPropertiesWindow::AddKeyValueControls(float top, const char* key, const char* value)
+{
+	if (fRowCount >= ROW_COUNT)
+		return top + 20;
+
+	float right = Bounds().right;
+	float column = (right - 10) * 0.5 - 2.5;
+
+	BTextControl* keyControl = new (std::nothrow)
+	    BTextControl(BRect(4, top, column, top + 20), "textctrl:key", "textctrl:key", key, NULL,
+	                 B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	if (keyControl == NULL)
+		return top + 20;
+	BTextControl* valueControl = new (std::nothrow) BTextControl(
+	    BRect(column + 4, top, right - 5, top + 20), "textctrl:value", "textctrl:value", value,
+	    NULL, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	if (valueControl == NULL) {
+		delete keyControl;
+		return top + 20;
+	}
+
+	keyControl->SetDivider(0);
+	valueControl->SetDivider(0);
+	fBackground->AddChild(keyControl);
+	fBackground->AddChild(valueControl);
+	fKeyControls[fRowCount] = keyControl;
+	fValueControls[fRowCount] = valueControl;
+	fRowCount++;
+	return top + 20;
+}
+
+void WnEntryPropertiesWindow::AddButtons(float top)
+{
+	float right = Bounds().right;
+	float width = fBackground->StringWidth("Cancel") + 20;
+
+	BMessage* cancelMessage = new (std::nothrow) BMessage(CANCEL_INVOKED);
+	if (cancelMessage == NULL)
+		return;
+	BButton* cancel = new (std::nothrow)
+	    BButton(BRect(right - 8 - width, top + 5, right - 8, top + 30), "button:Cancel", "Cancel",
+	            cancelMessage, B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	if (cancel == NULL) {
+		delete cancelMessage;
+		return;
+	}
+	fBackground->AddChild(cancel);
+	// Enter closes the dialog without saving: a stray key press never changes an entry.
+	cancel->MakeDefault(true);
+
+	BMessage* okMessage = new (std::nothrow) BMessage(OK_INVOKED);
+	if (okMessage == NULL)
+		return;
+	BButton* ok = new (std::nothrow)
+	    BButton(BRect(right - 18 - 2 * width, top + 5, right - 18 - width, top + 30), "button:OK",
+	            "OK", okMessage, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	if (ok == NULL) {
+		delete okMessage;
+		return;
+	}
+	fBackground->AddChild(ok);
+}
+
+void WnEntryPropertiesWindow::ClearControls()
+{
+	if (fNameControl != NULL)
+		fNameControl->SetText(NULL);
+	if (fUrlControl != NULL)
+		fUrlControl->SetText(NULL);
+	for (int32 i = 0; i < fRowCount; i++) {
+		fKeyControls[i]->SetText(NULL);
+		fValueControls[i]->SetText(NULL);
+	}
+	ForgetHiddenPairs();
+}
+
+void WnEntryPropertiesWindow::ForgetHiddenPairs()
+{
+	FreeVector(fHiddenKeys);
+	FreeVector(fHiddenValues);
+}
+
+void WnEntryPropertiesWindow::ConfigureForNew()
+{
+	SetTitle("Add Entry");
+	ClearControls();
+}
+
+void WnEntryPropertiesWindow::ConfigureForEntry(BMessage* entryMessage)
+{
+	SetTitle("Change Entry");
+	ClearControls();
+
+	WnEntry entry(entryMessage);
+	if (fNameControl != NULL)
+		fNameControl->SetText(entry.Name());
+	if (fUrlControl != NULL)
+		fUrlControl->SetText(entry.Url());
+
+	const char* key;
+	const char* value;
+	for (unsigned long i = 0; entry.KeyValueAt(i, &key, &value) == B_OK; i++) {
+		if (i < (unsigned long)fRowCount) {
+			fKeyControls[i]->SetText(key);
+			fValueControls[i]->SetText(value);
+			continue;
+		}
+		// No row to show it in: keep a copy so that it comes back on OK.
+		char* keyCopy = strdup(key);
+		char* valueCopy = strdup(value);
+		if (keyCopy == NULL || valueCopy == NULL || fHiddenKeys.Append(keyCopy) != B_OK) {
+			free(keyCopy);
+			free(valueCopy);
+			continue;
+		}
+		if (fHiddenValues.Append(valueCopy) != B_OK) {
+			free(fHiddenKeys.RemoveAt(fHiddenKeys.Count() - 1));
+			free(valueCopy);
+		}
+	}
+}
+
+BMessage* WnEntryPropertiesWindow::EntryMessage() const
+{
+	if (fNameControl == NULL || !is_filled(fNameControl->Text()))
+		return NULL;
+
+	WnEntry entry;
+	entry.SetName(fNameControl->Text());
+	if (fUrlControl != NULL && is_filled(fUrlControl->Text()))
+		entry.SetUrl(fUrlControl->Text());
+
+	for (int32 i = 0; i < fRowCount; i++) {
+		const char* key = fKeyControls[i]->Text();
+		const char* value = fValueControls[i]->Text();
+		if (is_filled(key) && is_filled(value))
+			entry.AddKeyValue(key, value);
+	}
+	for (int32 i = 0; i < fHiddenKeys.Count() && i < fHiddenValues.Count(); i++)
+		entry.AddKeyValue(fHiddenKeys[i], fHiddenValues[i]);
+
+	return entry.AsMessage();
+}
+
+void WnEntryPropertiesWindow::OkInvoked()
+{
+	if (fParentWindow != NULL) {
+		BMessage* message = EntryMessage();
+		if (message != NULL) {
+			fParentMessenger.SendMessage(message);
+			delete message;
+		}
+	}
+	PostMessage(B_QUIT_REQUESTED);
+}
+
+void WnEntryPropertiesWindow::CancelInvoked()
+{
+	PostMessage(B_QUIT_REQUESTED);
+}
+
+void WnEntryPropertiesWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+	case NEW_ENTRY:
+		ConfigureForNew();
+		break;
+	case ENTRY_MESSAGE:
+		ConfigureForEntry(message);
+		break;
+	case OK_INVOKED:
+		OkInvoked();
+		break;
+	case CANCEL_INVOKED:
+		CancelInvoked();
+		break;
+	default:
+		BWindow::MessageReceived(message);
+	}
+}

@@ -1,0 +1,63 @@
+#ifndef WN_ENTRY_PROPERTIES_WINDOW_H
+#define WN_ENTRY_PROPERTIES_WINDOW_H
+
+#include <Messenger.h>
+#include <Rect.h>
+#include <Window.h>
+
+#include "string_vec.h"
+
+class BMessage;
+class BTextControl;
+class BView;
+
+// The dialog in which one entry is typed in or changed: a name, a URL and five key/value rows.
+// It owns nothing of the data; entries come in and go out as entry messages.
+class WnEntryPropertiesWindow : public BWindow
+{
+public:
+	WnEntryPropertiesWindow(BRect frame, BWindow* parent);
+	virtual ~WnEntryPropertiesWindow();
+
+	virtual void MessageReceived(BMessage* message);
+
+	// A new entry message built from the fields (the caller deletes it), or NULL when the name
+	// is empty.
+	BMessage* EntryMessage() const;
+
+private:
+	enum
+	{
+		ROW_COUNT = 5
+	};
+
+	void AddViews();
+	float AddFullWidthTextControl(float top, const char* caption, BTextControl** control,
+	                              const char* name, const char* text);
+	float AddKeyValueLabels(float top);
+	float AddKeyValueControls(float top, const char* key, const char* value);
+	void AddButtons(float top);
+
+	void ClearControls();
+	void ForgetHiddenPairs();
+	void ConfigureForNew();
+	void ConfigureForEntry(BMessage* entryMessage);
+	void OkInvoked();
+	void CancelInvoked();
+
+	BView* fBackground;
+	BWindow* fParentWindow;
+	BTextControl* fNameControl;
+	BTextControl* fUrlControl;
+	BTextControl* fKeyControls[ROW_COUNT];
+	BTextControl* fValueControls[ROW_COUNT];
+	int32 fRowCount;
+	// The entry message goes out through a messenger, so that a parent that has closed in the
+	// meantime is never touched.
+	BMessenger fParentMessenger;
+	// Pairs of the configured entry beyond the rows: kept so that OK does not drop them.
+	string_vec fHiddenKeys;
+	string_vec fHiddenValues;
+};
+
+#endif
