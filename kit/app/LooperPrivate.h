@@ -18,6 +18,8 @@ class BMessage;
 // registry, messengers that are posting and threads that are waiting for the lock hold it by
 // shared pointer, so none of them touches freed memory when the looper goes.
 struct LooperPort;
+// One queued item: a message, a quit request awaiting its answer, or an idle fence.
+struct LooperEntry;
 
 // One per looper, created by BLooper's constructor and deleted by its destructor.
 //
@@ -99,10 +101,8 @@ public:
 	void Unregister();
 
 private:
-	struct Entry;
-
 	void Loop();
-	bool Dispatch(Entry& entry);
+	void Dispatch(LooperEntry& entry);
 	void EndOnLoopThread();
 	void QuitFromOutside();
 	static status_t WaitForFence(std::shared_ptr<LooperPort> port, bigtime_t timeout);
@@ -112,7 +112,6 @@ private:
 	std::shared_ptr<LooperPort> fPort;
 	std::thread fThread;
 	std::atomic<thread_id> fThreadId;
-	std::atomic<bool> fThreadRunning;
 	std::atomic<std::thread::id> fLoopThread;
 	bool fHereLoop;     // the loop runs on a caller's thread (RunHere)
 	bool fDeleteOnQuit; // Quit() deletes the looper
