@@ -1,0 +1,8 @@
+#include "WnApplication.h"
+
+int main()
+{
+	WnApplication application;
+	application.Run();
+	return 0;
+}

@@ -1,0 +1,341 @@
+// Construction, layout and the selection display of the main window.
+
+#include "WnEntryWindow.h"
+
+#include <AppDefs.h>
+#include <Button.h>
+#include <Clipboard.h>
+#include <InterfaceDefs.h>
+#include <ListView.h>
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <Roster.h>
+#include <ScrollView.h>
+#include <String.h>
+#include <StringView.h>
+#include <View.h>
+
+#include "WnEntry.h"
+#include "WnEntryCollection.h"
+
+#include <new>
+#include <stdlib.h>
+#include <string.h>
+
+static const char* const URL_BUTTON_NAME = "button:copyurl";
+static const float button_y = 24.0;
+// Set by the constructor: the width of every paste button (that of the URL button) and the top
+// of the first one.
+static float paste_button_W = 0;
+static float paste_button_T = 0;
+
+static const char* const kWebType = "application/x-vnd.Be.URL.http";
+
+WnEntryWindow::ButtonList::ButtonList() : fItems(NULL), fCount(0), fCapacity(0) {}
+
+WnEntryWindow::ButtonList::~ButtonList()
+{
+	free(fItems);
+}
+
+bool WnEntryWindow::ButtonList::Append(BButton* button)
+{
+	if (fCount == fCapacity) {
+		int32 capacity = fCapacity == 0 ? 8 : fCapacity * 2;
+		BButton** items = (BButton**)realloc(fItems, capacity * sizeof(BButton*));
+		if (items == NULL)
+			return false;
+		fItems = items;
+		fCapacity = capacity;
+	}
+	fItems[fCount++] = button;
+	return true;
+}
+
+WnEntryWindow::WnEntryWindow(BRect frame)
+    : WnWindow(frame, "WnEntryWindow", B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+               B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK, B_CURRENT_WORKSPACE),
+      fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL)
+{
+	fEntries = new (std::nothrow) WnEntryCollection();
+	SetTitle("Wrennick");
+
+	BRect bounds = Bounds();
+	fBackground = new (std::nothrow) BView(BRect(0, 17, bounds.right, bounds.bottom - 14), "bg",
+	                                       B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+	if (fBackground == NULL)
+		return;
+
+	AddMainMenu();
+	AddChild(fBackground);
+	fBackground->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+
+	BPoint listCorner = AddEntryList();
+	BPoint buttonsCorner = AddButtonLayer(BPoint(5, listCorner.y + 5));
+	AddMessageLayer();
+
+	float y = AddLabel(BPoint(192, 5), "Go to website");
+	paste_button_W = bounds.right - 5 - 192;
+	BPoint urlCorner = AddButton(BPoint(192, y - 2), 'cpyU', URL_BUTTON_NAME, "URL",
+	                             bounds.right - 5, B_FOLLOW_RIGHT | B_FOLLOW_TOP);
+	paste_button_T = AddLabel(BPoint(192, urlCorner.y + 10), "Copy to paste buffer");
+
+	EntrySelected();
+	SetSizeLimits(buttonsCorner.x, 100000, 133, 100000);
+}
+
+void WnEntryWindow::AddMainMenu()
+{
+	BRect bounds = Bounds();
+	BMenuBar* menuBar = new (std::nothrow)
+	    BMenuBar(BRect(bounds.left, bounds.top, bounds.right + 1, bounds.top + 16), NULL,
+	             B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, false);
+	if (menuBar == NULL)
+		return;
+
+	BMenu* fileMenu = new (std::nothrow) BMenu("File", B_ITEMS_IN_COLUMN);
+	if (fileMenu != NULL) {
+		AddMenuItem(fileMenu, "About", B_ABOUT_REQUESTED, 'A');
+		fileMenu->AddSeparatorItem();
+		AddMenuItem(fileMenu, "Quit", B_QUIT_REQUESTED, 'Q');
+		BMenuItem* fileItem = new (std::nothrow) BMenuItem(fileMenu, NULL);
+		if (fileItem != NULL)
+			menuBar->AddItem(fileItem);
+		else
+			delete fileMenu;
+	}
+	AddChild(menuBar);
+	SetKeyMenuBar(menuBar);
+}
+
+BPoint WnEntryWindow::AddEntryList()
+{
+	const float labelHeight = 10;
+	BRect bounds = Bounds();
+	BPoint failed(172, bounds.bottom - 67);
+
+	BRect listFrame(5, labelHeight + 6, 172, bounds.bottom - 80 - labelHeight - 1);
+	BListView* list = new (std::nothrow)
+	    BListView(listFrame, "EntryList", B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES,
+	              B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+	if (list == NULL)
+		return failed;
+	BScrollView* scroll = new (std::nothrow)
+	    BScrollView("ScrollEntryList", list, B_FOLLOW_ALL_SIDES, 0, true, true, B_FANCY_BORDER);
+	if (scroll == NULL) {
+		delete list;
+		return failed;
+	}
+	rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
+	scroll->SetViewColor(panel);
+	fBackground->AddChild(scroll);
+	fEntryList = list;
+	list->SetSelectionMessage(new (std::nothrow) BMessage('iEnS'));
+	list->SetInvocationMessage(new (std::nothrow) BMessage('iEnI'));
+
+	// Covers the square where the two scroll bars meet.
+	BView* plug = new (std::nothrow) BView(BRect(listFrame.right + 2, listFrame.bottom + 2,
+	                                             listFrame.right + 15, listFrame.bottom + 15),
+	                                       "entry plug", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, 0);
+	if (plug != NULL) {
+		plug->SetViewColor(panel);
+		fBackground->AddChild(plug);
+	}
+
+	BStringView* title =
+	    new (std::nothrow) BStringView(BRect(5, 5, 172, 5 + labelHeight), "Entries", "Entries",
+	                                   B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	if (title != NULL) {
+		title->SetViewColor(panel);
+		fBackground->AddChild(title);
+	}
+
+	float countTop = listFrame.bottom + 15 + 6;
+	fEntryString = new (std::nothrow)
+	    BStringView(BRect(5, countTop, 172, countTop + labelHeight), "Entry string", "0 entries",
+	                B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, B_WILL_DRAW);
+	if (fEntryString != NULL) {
+		fEntryString->SetViewColor(panel);
+		fBackground->AddChild(fEntryString);
+	}
+	return BPoint(172, countTop + labelHeight);
+}
+
+BPoint WnEntryWindow::AddButtonLayer(BPoint leftTop)
+{
+	float change = fBackground->StringWidth("Change");
+	float remove = fBackground->StringWidth("Remove");
+	float width = (remove > change ? remove : change) + 20;
+	uint32 mode = B_FOLLOW_LEFT | B_FOLLOW_BOTTOM;
+
+	BPoint add = AddButton(leftTop, 'addE', "button:AddEntry", "Add", leftTop.x + width, mode);
+	BPoint changed = AddButton(BPoint(add.x + 5, leftTop.y), 'iEnI', "button:ChangeEntry", "Change",
+	                           add.x + 5 + width, mode);
+	return AddButton(BPoint(changed.x + 5, leftTop.y), 'rmvE', "button:RemoveEntry", "Remove",
+	                 changed.x + 5 + width, mode);
+}
+
+BPoint WnEntryWindow::AddButton(BPoint leftTop, unsigned long code, const char* name,
+                                const char* label, float right, unsigned long resizingMode)
+{
+	BMessage* message = new (std::nothrow) BMessage(code);
+	if (message == NULL)
+		return leftTop;
+	if (right == -1)
+		right = leftTop.x + fBackground->StringWidth(label) + 10;
+
+	BRect frame(leftTop.x, leftTop.y, right, leftTop.y + button_y);
+	BButton* button = new (std::nothrow)
+	    BButton(frame, name, label, message, resizingMode, B_WILL_DRAW | B_NAVIGABLE);
+	if (button == NULL) {
+		delete message;
+		return leftTop;
+	}
+	message->AddPointer("button", button);
+	fBackground->AddChild(button);
+	return BPoint(right, leftTop.y + button_y);
+}
+
+float WnEntryWindow::AddLabel(BPoint leftTop, const char* text)
+{
+	BRect frame(leftTop.x, leftTop.y, leftTop.x + fBackground->StringWidth(text) + 5,
+	            leftTop.y + 10);
+	BStringView* label = new (std::nothrow)
+	    BStringView(frame, "label", text, B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
+	if (label != NULL)
+		fBackground->AddChild(label);
+	return leftTop.y + 10;
+}
+
+void WnEntryWindow::AddMessageLayer()
+{
+	BRect bounds = Bounds();
+	// Leaves the bottom-right corner to the window's resize control.
+	BView* plug = new (std::nothrow)
+	    BView(BRect(bounds.left, bounds.bottom - 13, bounds.right - 14, bounds.bottom + 1), "plug",
+	          B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW);
+	if (plug == NULL)
+		return;
+	plug->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	AddChild(plug);
+}
+
+void WnEntryWindow::EntrySelected()
+{
+	SetEntryString();
+	if (fBackground == NULL)
+		return;
+
+	bool selection = fEntryList != NULL && fEntryList->CurrentSelection(0) >= 0;
+	const char* names[] = {"button:RemoveEntry", "button:ChangeEntry"};
+	for (const char* name : names) {
+		BButton* button = dynamic_cast<BButton*>(fBackground->FindView(name));
+		if (button != NULL)
+			button->SetEnabled(selection);
+	}
+	SetVisibleProperties(CurrentEntry());
+}
+
+void WnEntryWindow::SetVisibleProperties(WnEntry* entry)
+{
+	BButton* urlButton = dynamic_cast<BButton*>(fBackground->FindView(URL_BUTTON_NAME));
+	if (urlButton != NULL) {
+		if (entry != NULL && entry->Url() != NULL) {
+			SetButtonLabel(urlButton, entry->Url());
+			urlButton->SetEnabled(true);
+		} else {
+			urlButton->SetLabel("No URL");
+			urlButton->SetEnabled(false);
+		}
+	}
+
+	int32 index = 0;
+	const char* key;
+	const char* value;
+	while (entry != NULL && entry->KeyValueAt(index, &key, &value) == B_OK) {
+		if (index < fPasteButtons.Count())
+			SetPasteButton(fPasteButtons.ItemAt(index), key, value);
+		else
+			AddPasteButton(index, key, value);
+		index++;
+	}
+	for (; index < fPasteButtons.Count(); index++) {
+		BButton* button = fPasteButtons.ItemAt(index);
+		if (!button->IsHidden())
+			button->Hide();
+	}
+}
+
+void WnEntryWindow::SetPasteButton(BButton* button, const char* key, const char* value)
+{
+	SetButtonLabel(button, key);
+	BMessage* message = new (std::nothrow) BMessage('pstV');
+	if (message != NULL)
+		message->AddString("value", value);
+	button->SetMessage(message);
+	button->SetEnabled(button->Message() != NULL);
+	if (button->IsHidden())
+		button->Show();
+}
+
+void WnEntryWindow::AddPasteButton(unsigned long index, const char* key, const char* value)
+{
+	BMessage* message = new (std::nothrow) BMessage('pstV');
+	if (message == NULL)
+		return;
+	message->AddString("value", value);
+
+	// The window's width now, so that the button lines up with the URL button also after a
+	// resize.
+	float right = Bounds().right;
+	float top = paste_button_T + (button_y + 5) * index;
+	BRect frame(right - 5 - paste_button_W, top, right - 5, top + button_y);
+	BButton* button =
+	    new (std::nothrow) BButton(frame, "button:value", key, message,
+	                               B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	if (button == NULL) {
+		delete message;
+		return;
+	}
+	SetButtonLabel(button, key);
+	if (!fPasteButtons.Append(button)) {
+		delete button;
+		return;
+	}
+	fBackground->AddChild(button);
+}
+
+void WnEntryWindow::SetButtonLabel(BButton* button, const char* text)
+{
+	if (button == NULL || text == NULL)
+		return;
+	BString label(text);
+	BRect bounds = button->Bounds();
+	button->TruncateString(&label, B_TRUNCATE_END, bounds.right - bounds.left - 8);
+	button->SetLabel(label.String());
+}
+
+void WnEntryWindow::CopyString(const char* text) const
+{
+	if (text == NULL || be_clipboard == NULL || !be_clipboard->Lock())
+		return;
+	be_clipboard->Clear();
+	BMessage* data = be_clipboard->Data();
+	if (data != NULL) {
+		data->AddData("text/plain", B_MIME_TYPE, text, strlen(text), true, 1);
+		be_clipboard->Commit();
+	}
+	be_clipboard->Unlock();
+}
+
+void WnEntryWindow::GoWeb() const
+{
+	WnEntry* entry = CurrentEntry();
+	if (entry == NULL || entry->Url() == NULL || be_roster == NULL)
+		return;
+	// The URL as stored, as the one argument; the launch's result is not looked at.
+	char* args[] = {const_cast<char*>(entry->Url()), NULL};
+	be_roster->Launch(kWebType, 1, args, NULL);
+}

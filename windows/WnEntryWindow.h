@@ -1,0 +1,97 @@
+#ifndef WN_ENTRY_WINDOW_H
+#define WN_ENTRY_WINDOW_H
+
+#include <Messenger.h>
+#include <Point.h>
+
+#include "WnWindow.h"
+
+class BButton;
+class BListView;
+class BStringView;
+class BView;
+class WnEntry;
+class WnEntryCollection;
+class WnEntryItem;
+
+// The main window: the entry list on the left with "Add", "Change" and "Remove" under it, and
+// on the right the URL button and one paste button per key/value pair of the selected entry.
+// It owns the program's only entry collection.
+class WnEntryWindow : public WnWindow, public WnWindowStateI
+{
+public:
+	WnEntryWindow(BRect frame);
+	virtual ~WnEntryWindow();
+
+	virtual void MessageReceived(BMessage* message);
+	// Turns closing this window into quitting the program.
+	virtual bool QuitRequested();
+
+	virtual int32 WriteState(WnXmlStreamI& stream);
+	virtual int32 ReadState(WnXmlStreamI& stream, const char* tag, const char* type);
+
+	// Layout, used by the constructor.
+	void AddMainMenu();
+	BPoint AddEntryList();
+	BPoint AddButtonLayer(BPoint leftTop);
+	BPoint AddButton(BPoint leftTop, unsigned long code, const char* name, const char* label,
+	                 float right, unsigned long resizingMode);
+	float AddLabel(BPoint leftTop, const char* text);
+	void AddMessageLayer();
+
+	// Commands.
+	void AddEntry();
+	void EntryInvoked();
+	void ShowPropertiesWin(BMessage* message);
+	void AddEntry(BMessage* entryMessage);
+	void RemoveEntry();
+
+	// The selection display.
+	void EntrySelected();
+	void SetVisibleProperties(WnEntry* entry);
+	void SetPasteButton(BButton* button, const char* key, const char* value);
+	void AddPasteButton(unsigned long index, const char* key, const char* value);
+	void SetButtonLabel(BButton* button, const char* text);
+	void CopyString(const char* text) const;
+	void GoWeb() const;
+
+	// The list rows and the count text.
+	void SynchronizeEntryItems();
+	void DeleteEntryItems();
+	void SetEntryString();
+	WnEntryItem* EntryItemNamed(const char* name) const;
+	WnEntryItem* CurrentEntryItem() const;
+	WnEntry* CurrentEntry() const;
+
+private:
+	// The paste buttons made so far, in pair order. Only the array is the list's own: the
+	// buttons belong to the view tree.
+	class ButtonList
+	{
+	public:
+		ButtonList();
+		~ButtonList();
+
+		int32 Count() const { return fCount; }
+		BButton* ItemAt(int32 index) const { return fItems[index]; }
+		// False, with the list unchanged, when it cannot grow.
+		bool Append(BButton* button);
+
+	private:
+		ButtonList(const ButtonList&);
+		ButtonList& operator=(const ButtonList&);
+
+		BButton** fItems;
+		int32 fCount;
+		int32 fCapacity;
+	};
+
+	BView* fBackground;
+	WnEntryCollection* fEntries;
+	BMessenger fPropertiesMessenger;
+	ButtonList fPasteButtons;
+	BListView* fEntryList;
+	BStringView* fEntryString;
+};
+
+#endif
