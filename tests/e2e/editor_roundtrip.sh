@@ -1,0 +1,122 @@
+#!/bin/bash
+# From a fresh settings folder: add an entry with a URL and two pairs through the editor, copy
+# its second value, open its URL, quit; start again, find it and its pairs, remove it, quit.
+#
+# Arguments: the wrennick executable, the folder that receives the screenshots.
+
+WRENNICK=$1
+OUT_DIR=$2
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_setup
+
+NAME="Bank"
+URL="http://bank.example/login?user=alice&lang=en"
+KEY1="user"
+VALUE1="alice"
+KEY2="password"
+VALUE2="s3cret pass"
+
+# Click positions inside the main window, from its layout: the background view starts 17
+# pixels below the top, the list at (5, 16) in it, the buttons under the list end on the
+# background's bottom, the URL and paste buttons keep to the right edge.
+main_layout() {
+	geometry "$MAIN"
+	local min
+	min=$(xprop -id "$MAIN" WM_NORMAL_HINTS 2>/dev/null |
+		sed -n 's/.*minimum size: \([0-9]*\) by.*/\1/p')
+	# The window's minimum width is the right edge of "Remove": 15 + 3 button widths.
+	B=$(((${min:-195} - 15) / 3))
+	BG_Y=$((WY + 17))
+	ROW0_X=$((WX + 60)) ROW0_Y=$((BG_Y + 16 + 7))
+	BUTTONS_Y=$((WY + WH - 27))
+	ADD_X=$((WX + 5 + B / 2))
+	REMOVE_X=$((WX + 15 + 2 * B + B / 2))
+	RIGHT_X=$((WX + WW - 1 - 45))
+	URL_Y=$((BG_Y + 25))
+}
+paste_y() {
+	echo $((BG_Y + 57 + 29 * $1 + 12))
+}
+
+# Editor fields, from its layout (its background fills the window).
+editor_type() {
+	local field=$1 text=$2 x y
+	case $field in
+	name) x=70 y=25 ;;
+	url) x=70 y=60 ;;
+	key*) x=35 y=$((95 + 25 * ${field#key})) ;;
+	value*) x=108 y=$((95 + 25 * ${field#value})) ;;
+	esac
+	type_into "$EDITOR" $((EX + x)) $((EY + y)) "$text"
+}
+
+note "first start, fresh settings folder"
+[ ! -e "$XDG_CONFIG_HOME/Hollowfen" ] || fail "settings folder not fresh"
+start_app
+MAIN=$(find_window '^Wrennick')
+main_layout
+
+note "add an entry through the editor"
+click_at "$ADD_X" "$BUTTONS_Y"
+EDITOR=$(find_window '^Add Entry')
+geometry "$EDITOR"
+EX=$WX EY=$WY
+editor_type name "$NAME"
+editor_type url "$URL"
+editor_type key0 "$KEY1"
+editor_type value0 "$VALUE1"
+editor_type key1 "$KEY2"
+editor_type value1 "$VALUE2"
+import -window "$EDITOR" "$OUT_DIR/e2e-editor.png" || fail "no screenshot of the editor"
+click_at $((EX + 55)) $((EY + 227))
+wait_until no_window '^Add Entry' || fail "OK did not close the editor"
+
+note "select it; the second paste button copies exactly the second value"
+click_at "$ROW0_X" "$ROW0_Y"
+click_until_clipboard "$RIGHT_X" "$(paste_y 1)" "$VALUE2" ||
+	fail "clipboard holds '$(xclip -selection clipboard -o 2>&1)', not '$VALUE2'"
+import -window "$MAIN" "$OUT_DIR/e2e-main-window.png" || fail "no screenshot of the main window"
+
+note "the URL button starts the browser with the URL as its one argument"
+click_at "$RIGHT_X" "$URL_Y"
+wait_until test -e "$BROWSER_OUT" || fail "the browser stand-in was not started"
+printf '1\n%s\n' "$URL" | cmp -s - "$BROWSER_OUT" ||
+	fail "the browser got: $(cat "$BROWSER_OUT")"
+
+note "Ctrl+Q quits and saves"
+focus "$MAIN"
+xdotool key --clearmodifiers ctrl+q
+expect_app_exit_0
+[ -f "$STATE" ] || fail "no state file after quitting"
+[ "$(stat -c %a "$STATE")" = 600 ] || fail "state file mode $(stat -c %a "$STATE")"
+expected_entries=$(printf '%s\n' \
+	$'\t\t<Entries>' \
+	$'\t\t\t<Entry name = '"$NAME"' url = '"$URL"'>' \
+	$'\t\t\t\t<key_value key = '"$KEY1"' value = '"$VALUE1"'></key_value>' \
+	$'\t\t\t\t<key_value key = '"$KEY2"' value = "'"$VALUE2"'"></key_value>' \
+	$'\t\t\t</Entry>' \
+	$'\t\t</Entries>')
+saved_entries=$(sed -n '/<Entries>/,/<\/Entries>/p' "$STATE")
+[ "$saved_entries" = "$expected_entries" ] || fail "saved entries differ:
+$(cat "$STATE")"
+
+note "second start: the entry is back with its pairs"
+start_app
+MAIN=$(find_window '^Wrennick')
+main_layout
+click_at "$ROW0_X" "$ROW0_Y"
+click_until_clipboard "$RIGHT_X" "$(paste_y 0)" "$VALUE1" ||
+	fail "first paste button after restart: '$(xclip -selection clipboard -o 2>&1)'"
+click_until_clipboard "$RIGHT_X" "$(paste_y 1)" "$VALUE2" ||
+	fail "second paste button after restart: '$(xclip -selection clipboard -o 2>&1)'"
+
+note "remove it and quit: the state holds no entry"
+click_at "$REMOVE_X" "$BUTTONS_Y"
+focus "$MAIN"
+xdotool key --clearmodifiers ctrl+q
+expect_app_exit_0
+saved_entries=$(sed -n '/<Entries>/,/<\/Entries>/p' "$STATE")
+[ "$saved_entries" = $'\t\t<Entries>\n\t\t</Entries>' ] || fail "entries left after removal:
+$(cat "$STATE")"
+
+note "passed"
