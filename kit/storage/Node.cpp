@@ -1,0 +1,104 @@
+#include "Node.h"
+
+#include "StorageErrors.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+// Attributes live in the user namespace of extended attributes. Linux keeps no type with an
+// attribute, so the type code is not stored; only offset 0 is supported.
+static std::string attribute_name(const char* name)
+{
+	return std::string("user.") + name;
+}
+
+BNode::BNode() : fFd(-1), fCStatus(B_NO_INIT) {}
+
+BNode::~BNode()
+{
+	Unset();
+}
+
+status_t BNode::InitCheck() const
+{
+	return fCStatus;
+}
+
+void BNode::Unset()
+{
+	if (fFd >= 0)
+		close(fFd);
+	fFd = -1;
+	fCStatus = B_NO_INIT;
+}
+
+status_t BNode::SetPermissions(uint32 permissions)
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (fchmod(fFd, permissions & 07777) != 0)
+		return status_for_errno(errno);
+	return B_OK;
+}
+
+status_t BNode::GetPermissions(uint32* permissions) const
+{
+	if (permissions == NULL)
+		return B_BAD_VALUE;
+	if (fCStatus != B_OK)
+		return fCStatus;
+	struct stat info;
+	if (fstat(fFd, &info) != 0)
+		return status_for_errno(errno);
+	*permissions = info.st_mode & 07777;
+	return B_OK;
+}
+
+ssize_t BNode::WriteAttr(const char* name, type_code, off_t offset, const void* buffer,
+                         size_t length)
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (name == NULL || name[0] == '\0' || (buffer == NULL && length > 0) || offset != 0)
+		return B_BAD_VALUE;
+	if (fsetxattr(fFd, attribute_name(name).c_str(), buffer, length, 0) != 0)
+		return status_for_errno(errno);
+	return length;
+}
+
+ssize_t BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer,
+                        size_t length) const
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (name == NULL || name[0] == '\0' || (buffer == NULL && length > 0) || offset != 0)
+		return B_BAD_VALUE;
+	std::string key = attribute_name(name);
+	ssize_t size = fgetxattr(fFd, key.c_str(), buffer, length);
+	if (size >= 0)
+		return size;
+	if (errno != ERANGE)
+		return status_for_errno(errno);
+
+	// The attribute is longer than the buffer: hand out its beginning.
+	for (;;) {
+		ssize_t full = fgetxattr(fFd, key.c_str(), NULL, 0);
+		if (full < 0)
+			return status_for_errno(errno);
+		std::vector<char> whole(full);
+		size = fgetxattr(fFd, key.c_str(), whole.data(), whole.size());
+		if (size < 0 && errno == ERANGE)
+			continue; // it grew in between
+		if (size < 0)
+			return status_for_errno(errno);
+		size_t copied = (size_t)size < length ? size : length;
+		memcpy(buffer, whole.data(), copied);
+		return copied;
+	}
+}
