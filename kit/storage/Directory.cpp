@@ -34,8 +34,6 @@ BDirectory::~BDirectory()
 status_t BDirectory::SetTo(const char* path)
 {
 	Unset();
-	free(fPath);
-	fPath = NULL;
 	if (path == NULL || path[0] == '\0')
 		return fCStatus = B_BAD_VALUE;
 
@@ -48,6 +46,13 @@ status_t BDirectory::SetTo(const char* path)
 		return fCStatus = B_NO_MEMORY;
 	}
 	return fCStatus = B_OK;
+}
+
+void BDirectory::Unset()
+{
+	free(fPath);
+	fPath = NULL;
+	BNode::Unset();
 }
 
 const char* BDirectory::Path() const
@@ -104,7 +109,6 @@ status_t BDirectory::CreateDirectory(const char* path, BDirectory* dir)
 	else
 		made.SetTo(fPath, path);
 	dir->Unset();
-	free(dir->fPath);
 	dir->fPath = made.Path() != NULL ? strdup(made.Path()) : NULL;
 	if (dir->fPath == NULL) {
 		close(fd);

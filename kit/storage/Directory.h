@@ -14,6 +14,7 @@ public:
 	virtual ~BDirectory();
 
 	status_t SetTo(const char* path);
+	void Unset();
 	const char* Path() const; // the path it was opened with, NULL when not initialised
 
 	// True when the directory holds an entry of that relative name and kind.
