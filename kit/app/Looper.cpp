@@ -373,51 +373,7 @@ void BLooperPrivate::QuitFromOutside()
 
 bool BLooperPrivate::PostQuitAndWait(bool* agreed)
 {
-	bool answer = false;
-	if (agreed == NULL)
-		agreed = &answer;
-	// Only locals after this point: the looper may be deleted while we wait.
-	std::shared_ptr<LooperPort> port = fPort;
-	BLooper* looper = fLooper;
-
-	if (IsLoopThread()) {
-		*agreed = looper->QuitRequested();
-		if (*agreed)
-			looper->Quit();
-		return true;
-	}
-
-	port->fLock.Lock();
-	if (!port->fAlive.load()) {
-		port->fLock.Unlock();
-		*agreed = true;
-		return false;
-	}
-	if (!port->fRunning.load()) {
-		*agreed = looper->QuitRequested();
-		if (*agreed)
-			looper->Quit();
-		// Quit released and deleted, or, for a kept looper, restored our hold.
-		if (port->fLock.IsLocked())
-			port->fLock.Unlock();
-		return true;
-	}
-	port->fLock.Unlock();
-
-	LooperEntry entry;
-	entry.fKind = ENTRY_QUIT_AND_ANSWER;
-	entry.fMessage = new BMessage(B_QUIT_REQUESTED);
-	entry.fWaiter = std::make_shared<LooperWaiter>();
-	std::shared_ptr<LooperWaiter> waiter = entry.fWaiter;
-	if (Push(*port, entry) != B_OK) {
-		Discard(entry);
-		*agreed = true;
-		return false;
-	}
-	std::unique_lock<std::mutex> guard(waiter->fMutex);
-	waiter->fDone.wait(guard, [&waiter] { return waiter->fFinished; });
-	*agreed = waiter->fAgreed;
-	return waiter->fRan;
+	return PostQuitAndWait(fToken, agreed);
 }
 
 status_t BLooperPrivate::WaitUntilIdle(bigtime_t timeout)
@@ -584,4 +540,62 @@ status_t BLooper::LockWithTimeout(bigtime_t timeout)
 thread_id BLooper::Thread() const
 {
 	return fPrivate->Thread();
+}
+
+bool BLooperPrivate::PostQuitAndWait(int32 token, bool* agreed)
+{
+	bool answer = false;
+	if (agreed == NULL)
+		agreed = &answer;
+	// Only locals from here on: the looper may be deleted while we wait.
+	std::shared_ptr<LooperPort> port = FindPort(token);
+	if (!port) {
+		*agreed = true;
+		return false;
+	}
+	port->fLock.Lock();
+	if (!port->fAlive.load()) {
+		port->fLock.Unlock();
+		*agreed = true;
+		return false;
+	}
+	// Alive under its lock: the looper stays until we let go.
+	BLooper* looper = port->fLooper;
+	if (looper->Private()->IsLoopThread() || !port->fRunning.load()) {
+		// No other thread could answer: ask here. On the loop thread an agreeing looper ends
+		// after the current message.
+		*agreed = looper->QuitRequested();
+		if (*agreed)
+			looper->Quit();
+		// Quit from here released everything and deleted the looper; in every other case
+		// (refused, kept, on the loop thread) our own hold is still there.
+		if (port->fLock.IsLocked())
+			port->fLock.Unlock();
+		return true;
+	}
+	port->fLock.Unlock();
+
+	LooperEntry entry;
+	entry.fKind = ENTRY_QUIT_AND_ANSWER;
+	entry.fMessage = new BMessage(B_QUIT_REQUESTED);
+	entry.fWaiter = std::make_shared<LooperWaiter>();
+	std::shared_ptr<LooperWaiter> waiter = entry.fWaiter;
+	if (Push(*port, entry) != B_OK) {
+		Discard(entry);
+		*agreed = true;
+		return false;
+	}
+	std::unique_lock<std::mutex> guard(waiter->fMutex);
+	waiter->fDone.wait(guard, [&waiter] { return waiter->fFinished; });
+	*agreed = waiter->fAgreed;
+	return waiter->fRan;
+}
+
+int32 BLooperPrivate::QueueLength(int32 token)
+{
+	std::shared_ptr<LooperPort> port = FindPort(token);
+	if (!port)
+		return 0;
+	std::lock_guard<std::mutex> guard(port->fQueueMutex);
+	return (int32)port->fQueue.size();
 }

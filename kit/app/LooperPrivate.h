@@ -57,12 +57,14 @@ public:
 	// Returns true when QuitRequested() ran for this request; false when the looper was gone
 	// or went before it got to the request, *agreed being true then, since it is gone.
 	// Called from the looper's own thread, it answers at once and the looper quits after the
-	// current message.
+	// current message. The caller must not hold the looper's lock while its thread runs: the
+	// looper could not handle the request.
 	bool PostQuitAndWait(bool* agreed);
 
 	// Returns B_OK once every message posted before the call has been handled, B_TIMED_OUT
 	// after timeout microseconds (negative: no limit). A looper without a running thread
-	// counts as idle. Must not be called from the looper's own thread.
+	// counts as idle; a looper locked by someone else is not idle. On the looper's own thread:
+	// B_WOULD_BLOCK.
 	status_t WaitUntilIdle(bigtime_t timeout);
 
 	// Runs the message loop on the calling thread (BApplication::Run). Like Run(), the caller
@@ -94,6 +96,11 @@ public:
 	static status_t Post(int32 token, BMessage* message, BHandler* handler = NULL);
 	// As WaitUntilIdle() above, by token: B_BAD_PORT_ID when the looper is gone (or goes).
 	static status_t WaitUntilIdle(int32 token, bigtime_t timeout);
+	// As PostQuitAndWait() above, by token, safe against the looper going meanwhile: false
+	// (and *agreed true) when it is gone or goes before it gets to the request.
+	static bool PostQuitAndWait(int32 token, bool* agreed);
+	// The number of messages queued and not yet taken by the loop; 0 when the looper is gone.
+	static int32 QueueLength(int32 token);
 
 	// For BLooper's own members.
 	thread_id Run();

@@ -92,10 +92,15 @@ TEST_F(RunningLooper, HandlesNothingWhileLockedByAnotherThread)
 	ASSERT_EQ(B_OK, fLooper->PostMessage('wait'));
 	EXPECT_EQ(B_TIMED_OUT, fLooper->Private()->WaitUntilIdle(50000));
 	EXPECT_EQ(0u, fJournal.Count());
+	// The loop has taken the first and waits for the lock; the second is still queued, with
+	// the fence of the wait that timed out.
+	int32 token = fLooper->Private()->Token();
+	EXPECT_TRUE(Eventually([&] { return BLooperPrivate::QueueLength(token) == 2; }));
 
 	fLooper->Unlock();
 	ASSERT_EQ(B_OK, WaitIdle());
 	EXPECT_EQ(2u, fJournal.Count());
+	EXPECT_EQ(0, BLooperPrivate::QueueLength(token));
 }
 
 TEST_F(RunningLooper, LockWaitsWhileAMessageIsHandled)

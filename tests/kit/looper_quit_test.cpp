@@ -80,6 +80,11 @@ TEST_P(MessengerAfterQuit, TurnsInvalidAndYieldsNoTarget)
 	EXPECT_FALSE(BLooperPrivate::IsAlive(token));
 	EXPECT_EQ(NULL, BLooperPrivate::LockLooper(token));
 	EXPECT_EQ(B_BAD_PORT_ID, BLooperPrivate::WaitUntilIdle(token, kIdleTimeout));
+	EXPECT_EQ(0, BLooperPrivate::QueueLength(token));
+	bool agreed = false;
+	EXPECT_FALSE(BLooperPrivate::PostQuitAndWait(token, &agreed));
+	EXPECT_TRUE(agreed); // gone counts as agreed
+	EXPECT_EQ(B_BAD_PORT_ID, BLooperPrivate::Post(token, new BMessage('gone')));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looper, MessengerAfterQuit,
@@ -133,6 +138,7 @@ struct AskCase
 	const char* name;
 	bool running;
 	bool agree;
+	bool byToken; // the registry's form, as the application asks its windows
 };
 
 void PrintTo(const AskCase& c, std::ostream* out)
@@ -165,7 +171,12 @@ TEST_P(QuitAndWait, AsksOnTheLoopersThreadAndReportsTheAnswer)
 	}
 
 	bool agreed = !c.agree;
-	EXPECT_TRUE(looper->Private()->PostQuitAndWait(&agreed));
+	int32 token = looper->Private()->Token();
+	if (c.byToken) {
+		EXPECT_TRUE(BLooperPrivate::PostQuitAndWait(token, &agreed));
+	} else {
+		EXPECT_TRUE(looper->Private()->PostQuitAndWait(&agreed));
+	}
 	if (releaser.joinable())
 		releaser.join();
 	EXPECT_EQ(c.agree, agreed);
@@ -191,14 +202,17 @@ TEST_P(QuitAndWait, AsksOnTheLoopersThreadAndReportsTheAnswer)
 	EXPECT_TRUE(journal.deleted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Looper, QuitAndWait,
-                         ::testing::Values(AskCase{"running_refuses", true, false},
-                                           AskCase{"running_agrees", true, true},
-                                           AskCase{"not_running_refuses", false, false},
-                                           AskCase{"not_running_agrees", false, true}),
-                         [](const ::testing::TestParamInfo<AskCase>& info) {
-	                         return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Looper, QuitAndWait,
+    ::testing::Values(AskCase{"running_refuses", true, false, false},
+                      AskCase{"running_agrees", true, true, false},
+                      AskCase{"not_running_refuses", false, false, false},
+                      AskCase{"not_running_agrees", false, true, false},
+                      AskCase{"by_token_running_refuses", true, false, true},
+                      AskCase{"by_token_running_agrees", true, true, true},
+                      AskCase{"by_token_not_running_refuses", false, false, true},
+                      AskCase{"by_token_not_running_agrees", false, true, true}),
+    [](const ::testing::TestParamInfo<AskCase>& info) { return info.param.name; });
 
 TEST(Looper, QuitAndWaitDoesNotHangWhenTheLooperQuitsFirst)
 {
