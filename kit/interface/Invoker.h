@@ -33,6 +33,7 @@ private:
 
 	BMessage* fMessage;
 	BMessenger fMessenger;
+	bool fHasTarget;
 };
 
 #endif

@@ -18,8 +18,10 @@ public:
 
 private:
 	friend class BListView;
+	friend class BStringItem;
 
 	BListView* fList;
+	void* fRow; // kit-internal: the row's display handle while its list has a widget
 	uint32 fLevel;
 	bool fExpanded;
 };

@@ -45,8 +45,18 @@ public:
 	void InvalidateItem(int32 index);
 
 private:
+	friend class BWindow;
+
+	void SelectionChanged();
+	void Invoked();
+	void RowsToWidget();
+	void RowsFromWidget();
+
 	BMessage* fSelectionMessage;
 	list_view_type fType;
+	BListItem** fItems;
+	int32 fCount;
+	int32 fCapacity;
 };
 
 #endif

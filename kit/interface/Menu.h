@@ -21,11 +21,17 @@ public:
 	menu_layout Layout() const;
 
 protected:
+	// Shows the current items in the menu bar's widget, when there is one.
+	void Mirror();
+
 	BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout,
 		bool resizeToFit);
 
 private:
 	friend class BMenuItem;
+	friend class BWindow;
+
+	BMenuItem* ItemWithId(int32 id) const;
 
 	BMenuItem** fItems;
 	int32 fCount;

@@ -21,6 +21,7 @@ public:
 
 private:
 	friend class BMenu;
+	friend class BSeparatorItem;
 
 	char* fLabel;
 	char fShortcut;
@@ -28,6 +29,7 @@ private:
 	BMenu* fSubmenu;
 	BMenu* fSuper;
 	bool fSeparator;
+	int32 fId; // kit-internal: what the display reports when the item is chosen
 };
 
 class BSeparatorItem : public BMenuItem

@@ -18,6 +18,8 @@ public:
 private:
 	BView* fTarget;
 	border_style fBorder;
+	bool fHorizontal;
+	bool fVertical;
 };
 
 #endif

@@ -66,6 +66,8 @@ public:
 	BWindowPrivate* WindowPrivate() const { return fWindowPrivate; }
 
 private:
+	void MenuItemChosen(int32 id);
+
 	BWindowPrivate* fWindowPrivate;
 };
 

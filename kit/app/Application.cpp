@@ -1,0 +1,131 @@
+#include <Application.h>
+
+#include <Clipboard.h>
+#include <Message.h>
+#include <Window.h>
+
+#include "Display.h"
+#include "LooperPrivate.h"
+#include "WindowList.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+BApplication* be_app = NULL;
+BMessenger be_app_messenger;
+
+namespace {
+
+// How long Run waits for the windows that agreed to quit to finish going.
+const bigtime_t kWindowsGoneTimeout = 10 * 1000 * 1000;
+
+} // namespace
+
+BApplication::BApplication(const char* signature)
+    : BLooper("application"), fSignature(strdup(signature != NULL ? signature : ""))
+{
+	// No display: one line on stderr and the process ends here.
+	display::Open();
+	Private()->KeepOnQuit();
+	display::SetQuitTarget(Private()->Token());
+	be_app = this;
+	be_app_messenger = BMessenger(this);
+	be_clipboard = new BClipboard("system");
+}
+
+BApplication::~BApplication()
+{
+	// Windows left open go with the application, before the display does.
+	for (int32 token : window_list::OpenTokens()) {
+		if (BLooper* window = BLooperPrivate::LockLooper(token))
+			window->Quit();
+	}
+	window_list::WaitUntilNone(kWindowsGoneTimeout);
+	display::SetQuitTarget(0);
+	display::Close();
+	delete be_clipboard;
+	be_clipboard = NULL;
+	if (be_app == this) {
+		be_app = NULL;
+		be_app_messenger = BMessenger();
+	}
+	free(fSignature);
+}
+
+thread_id BApplication::Run()
+{
+	PostMessage(B_READY_TO_RUN);
+	thread_id id = Private()->RunHere();
+	// The windows that agreed are on their way out; the display serves their last requests.
+	window_list::WaitUntilNone(kWindowsGoneTimeout);
+	display::SetQuitTarget(0);
+	display::Close();
+	return id;
+}
+
+void BApplication::Quit()
+{
+	BLooper::Quit();
+}
+
+bool BApplication::QuitRequested()
+{
+	// Each window answers on its own thread, one after the other; new windows that appear
+	// meanwhile are asked too.
+	std::vector<int32> asked;
+	for (;;) {
+		bool askedAny = false;
+		for (int32 token : window_list::OpenTokens()) {
+			if (std::find(asked.begin(), asked.end(), token) != asked.end())
+				continue;
+			asked.push_back(token);
+			askedAny = true;
+			bool agreed = true;
+			BLooperPrivate::PostQuitAndWait(token, &agreed);
+			if (!agreed)
+				return false;
+		}
+		if (!askedAny)
+			return true;
+	}
+}
+
+void BApplication::ReadyToRun() {}
+
+void BApplication::AboutRequested() {}
+
+void BApplication::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (message != NULL && handler == this) {
+		switch (message->what) {
+		case B_ABOUT_REQUESTED:
+			AboutRequested();
+			return;
+		case B_READY_TO_RUN:
+			ReadyToRun();
+			return;
+		}
+	}
+	BLooper::DispatchMessage(message, handler);
+}
+
+const char* BApplication::Signature() const
+{
+	return fSignature;
+}
+
+BWindow* BApplication::WindowAt(int32 index) const
+{
+	return window_list::OpenAt(index);
+}
+
+int32 BApplication::CountWindows() const
+{
+	return window_list::CountOpen();
+}

@@ -1,0 +1,154 @@
+#ifndef WN_DISPLAY_H
+#define WN_DISPLAY_H
+
+// Kit-private: the display server, seen from the loopers. One thread owns every Qt object;
+// loopers reach it through one FIFO queue. Commands return at once; queries wait for their
+// answer and, being in the same queue, see every earlier command applied. The display never
+// waits for a looper: what the user does comes back as messages posted by looper token.
+//
+// This header has no Qt type, so the kit's classes can use it without seeing Qt.
+
+#include <InterfaceDefs.h>
+#include <Rect.h>
+
+#include <string>
+#include <vector>
+
+namespace display {
+
+// Opaque handles of display-side objects. A handle is made by the caller and filled in on the
+// display thread, so a command for it can be queued at once.
+struct Peer;
+struct Row;
+
+// Messages the display posts to a window's looper ("id": the view's or item's id).
+enum
+{
+	KIT_INVOKED = '_kIV',      // a button was clicked
+	KIT_SELECTION = '_kSL',    // a list's selection changed
+	KIT_LIST_INVOKED = '_kLI', // a list row was double-clicked, or Enter pressed on it
+	KIT_MENU_ITEM = '_kMI',    // a menu item was chosen (or its shortcut pressed)
+};
+
+// Starts the display thread (once per application object) and returns when Qt is up. A
+// display that cannot be opened ends the process: one line on stderr, exit status 1.
+void Open();
+// Stops the display thread and joins it; every Qt object is gone afterwards.
+void Close();
+bool IsOpen();
+// Returns once every request queued before it has been served.
+void Fence();
+// The application looper that termination signals and the end of the session post
+// B_QUIT_REQUESTED to; 0 for none.
+void SetQuitTarget(int32 looperToken);
+
+// A unique id for a view or a menu item, carried by the messages above.
+int32 NewId();
+
+// Windows.
+struct WindowSpec
+{
+	int32 looperToken;
+	BRect frame;
+	std::string title;
+	window_look look;
+	window_feel feel;
+	uint32 flags;
+};
+Peer* WindowCreate(const WindowSpec& spec);
+void WindowDestroy(Peer* window);
+void WindowSetVisible(Peer* window, bool visible);
+void WindowActivate(Peer* window);
+void WindowMinimize(Peer* window, bool minimize);
+bool WindowIsMinimized(Peer* window);
+bool WindowIsActive(Peer* window);
+void WindowMoveTo(Peer* window, float x, float y);
+void WindowResizeTo(Peer* window, float width, float height);
+BRect WindowFrame(Peer* window);
+void WindowSetTitle(Peer* window, const std::string& title);
+void WindowSetSizeLimits(Peer* window, float minWidth, float maxWidth, float minHeight,
+                         float maxHeight);
+void WindowSetDefaultButton(Peer* window, Peer* button);
+
+// Views.
+enum ViewKind
+{
+	VIEW_PLAIN,
+	VIEW_BUTTON,
+	VIEW_TEXT_CONTROL,
+	VIEW_STRING,
+	VIEW_LIST,
+	VIEW_SCROLL,
+	VIEW_MENU_BAR,
+};
+
+struct ViewSpec
+{
+	ViewKind kind = VIEW_PLAIN;
+	int32 id = 0;
+	BRect frame;
+	uint32 resizingMode = 0;
+	bool hidden = false;
+	bool hasColor = false;
+	rgb_color color = {0, 0, 0, 255};
+	std::string label; // button caption, string view text, text control label
+	std::string text;  // text control text
+	bool enabled = true;
+	float divider = 0;
+	bool scrollHorizontal = false;
+	bool scrollVertical = false;
+	border_style border = B_FANCY_BORDER;
+	std::vector<std::string> rows; // a list's rows when it is created
+};
+
+// Creates the view's widget in the parent (a window peer or a view peer). For a scroll
+// view's target, the parent is the scroll view and the frame is the target's own.
+Peer* ViewCreate(Peer* parent, const ViewSpec& spec, std::vector<Row*>* rows = NULL);
+void ViewDestroy(Peer* view);
+void ViewSetFrame(Peer* view, BRect frame);
+BRect ViewFrame(Peer* view);
+void ViewSetHidden(Peer* view, bool hidden);
+void ViewSetColor(Peer* view, rgb_color color);
+void ViewSetLabel(Peer* view, const std::string& label);
+void ViewSetEnabled(Peer* view, bool enabled);
+void ViewSetDefault(Peer* view, bool isDefault);
+
+void TextSet(Peer* control, const std::string& text);
+std::string TextGet(Peer* control);
+void TextSetDivider(Peer* control, float divider);
+
+Row* ListInsert(Peer* list, int32 index, const std::string& text);
+void ListRemove(Peer* list, int32 index, Row* row);
+void RowSetText(Row* row, const std::string& text);
+void ListSelect(Peer* list, int32 index, bool extend);
+void ListDeselect(Peer* list, int32 index);
+void ListDeselectAll(Peer* list);
+// Index of the n-th selected row (in row order), or -1.
+int32 ListSelection(Peer* list, int32 n);
+bool RowIsSelected(Row* row);
+
+struct MenuSpec
+{
+	std::string label;
+	char shortcut = 0;
+	int32 id = 0;
+	bool separator = false;
+	bool enabled = true;
+	std::vector<MenuSpec> items; // a submenu's items
+};
+void MenuBarSet(Peer* bar, const std::vector<MenuSpec>& menus);
+
+// Text in the plain font.
+float StringWidth(const char* text);
+// The text shortened at its end, with "…", so that it fits; unchanged when it fits.
+std::string TruncateEnd(const std::string& text, float width);
+
+// The frame of the screen that holds the window (the primary screen for NULL).
+BRect ScreenFrame(Peer* window);
+
+// Publishes bytes as the desktop clipboard's "text/plain", marked as a secret.
+bool ClipboardSetText(const std::string& bytes);
+
+} // namespace display
+
+#endif

@@ -1,0 +1,729 @@
+// The requests of the display API: each runs on the display thread, commands queued and
+// queries waited for.
+
+#include "Display.h"
+#include "DisplayHook.h"
+#include "Server.h"
+#include "Widgets.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace display {
+
+namespace {
+
+const char* const kModeProperty = "wnMode";
+
+int Pixel(float coordinate)
+{
+	return (int)std::floor(coordinate + 0.5f);
+}
+
+// An inclusive frame to the Qt rectangle of Width() + 1 by Height() + 1 pixels.
+QRect ToQt(BRect frame)
+{
+	int left = Pixel(frame.left), top = Pixel(frame.top);
+	return QRect(left, top, Pixel(frame.right) - left + 1, Pixel(frame.bottom) - top + 1);
+}
+
+BRect FromQt(const QRect& r)
+{
+	return BRect(r.x(), r.y(), r.x() + r.width() - 1, r.y() + r.height() - 1);
+}
+
+QString FromUtf8(const std::string& text)
+{
+	return QString::fromUtf8(text.data(), (qsizetype)text.size());
+}
+
+// Buttons and menu items would take "&" for a mnemonic.
+QString Literal(const std::string& text)
+{
+	QString result = FromUtf8(text);
+	result.replace(QLatin1Char('&'), QLatin1String("&&"));
+	return result;
+}
+
+QWidget* ParentWidget(Peer* parent)
+{
+	return parent != nullptr ? parent->widget.data() : nullptr;
+}
+
+void ApplyColor(QWidget* widget, rgb_color color)
+{
+	QPalette palette = widget->palette();
+	palette.setColor(QPalette::Window, QColor(color.red, color.green, color.blue));
+	widget->setPalette(palette);
+	widget->setAutoFillBackground(true);
+}
+
+void ApplyLabel(Peer* peer, const std::string& label)
+{
+	QWidget* widget = peer->widget;
+	if (widget == nullptr)
+		return;
+	switch (peer->kind) {
+	case VIEW_BUTTON:
+		static_cast<QPushButton*>(widget)->setText(Literal(label));
+		break;
+	case VIEW_STRING:
+		static_cast<QLabel*>(widget)->setText(FromUtf8(label));
+		break;
+	case VIEW_TEXT_CONTROL:
+		static_cast<TextControlWidget*>(widget)->Label()->setText(FromUtf8(label));
+		break;
+	default:
+		break;
+	}
+}
+
+QListWidget* ListOf(Peer* peer)
+{
+	if (peer == nullptr || peer->kind != VIEW_LIST)
+		return nullptr;
+	return static_cast<QListWidget*>(peer->widget.data());
+}
+
+QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewSpec& spec)
+{
+	int32 token = peer->token, id = spec.id;
+	switch (spec.kind) {
+	case VIEW_BUTTON: {
+		QPushButton* button = new QPushButton(parent);
+		button->setAutoDefault(false);
+		QObject::connect(button, &QPushButton::clicked,
+		                 [token, id] { PostEvent(token, KIT_INVOKED, id); });
+		return button;
+	}
+	case VIEW_TEXT_CONTROL: {
+		TextControlWidget* control = new TextControlWidget(parent);
+		control->Edit()->setText(FromUtf8(spec.text));
+		control->SetDivider(spec.divider);
+		return control;
+	}
+	case VIEW_STRING: {
+		QLabel* label = new QLabel(parent);
+		label->setTextFormat(Qt::PlainText);
+		label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+		label->setContentsMargins(0, 0, 0, 0);
+		return label;
+	}
+	case VIEW_LIST: {
+		QListWidget* list = new QListWidget(parent);
+		list->setSelectionMode(QAbstractItemView::SingleSelection);
+		list->setUniformItemSizes(true);
+		list->setFrameStyle(QFrame::Box | QFrame::Plain);
+		list->setLineWidth(1);
+		QObject::connect(list, &QListWidget::itemSelectionChanged,
+		                 [token, id] { PostEvent(token, KIT_SELECTION, id); });
+		QObject::connect(list, &QListWidget::itemActivated,
+		                 [token, id] { PostEvent(token, KIT_LIST_INVOKED, id); });
+		return list;
+	}
+	case VIEW_SCROLL:
+		return new ScrollFrame(parent);
+	case VIEW_MENU_BAR: {
+		QMenuBar* bar = new QMenuBar(parent);
+		bar->setNativeMenuBar(false);
+		return bar;
+	}
+	case VIEW_PLAIN:
+	default:
+		return new ContainerWidget(parent);
+	}
+}
+
+} // namespace
+
+QWidget* WidgetOf(Peer* peer)
+{
+	return peer != nullptr ? peer->widget.data() : nullptr;
+}
+
+// Windows.
+
+Peer* WindowCreate(const WindowSpec& spec)
+{
+	Peer* peer = new Peer;
+	peer->isWindow = true;
+	peer->token = spec.looperToken;
+	peer->resizable = !(spec.flags & B_NOT_RESIZABLE);
+	Command([peer, spec] {
+		WindowWidget* window = new WindowWidget(peer);
+		Qt::WindowFlags flags =
+		    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+		if (!(spec.flags & B_NOT_MINIMIZABLE))
+			flags |= Qt::WindowMinimizeButtonHint;
+		if (!(spec.flags & B_NOT_ZOOMABLE) && peer->resizable)
+			flags |= Qt::WindowMaximizeButtonHint;
+		if (!(spec.flags & B_NOT_CLOSABLE))
+			flags |= Qt::WindowCloseButtonHint;
+		if (spec.feel == B_FLOATING_APP_WINDOW_FEEL)
+			flags |= Qt::Tool;
+		window->setWindowFlags(flags);
+		if (spec.feel == B_MODAL_APP_WINDOW_FEEL)
+			window->setWindowModality(Qt::ApplicationModal);
+		window->setWindowTitle(FromUtf8(spec.title));
+		QRect geometry = ToQt(spec.frame);
+		window->setGeometry(geometry);
+		if (!peer->resizable)
+			window->setFixedSize(geometry.size());
+		window->setProperty("wnLaidOut", QRect(QPoint(0, 0), geometry.size()));
+		peer->widget = window;
+	});
+	return peer;
+}
+
+void WindowDestroy(Peer* window)
+{
+	Command([window] {
+		delete window->widget.data();
+		delete window;
+	});
+}
+
+void WindowSetVisible(Peer* window, bool visible)
+{
+	Command([window, visible] {
+		if (window->widget != nullptr)
+			window->widget->setVisible(visible);
+	});
+}
+
+void WindowActivate(Peer* window)
+{
+	Command([window] {
+		QWidget* widget = window->widget;
+		if (widget == nullptr || !widget->isVisible())
+			return;
+		if (widget->isMinimized())
+			widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+		widget->raise();
+		widget->activateWindow();
+	});
+}
+
+void WindowMinimize(Peer* window, bool minimize)
+{
+	Command([window, minimize] {
+		QWidget* widget = window->widget;
+		if (widget == nullptr)
+			return;
+		Qt::WindowStates state = widget->windowState();
+		state = minimize ? (state | Qt::WindowMinimized) : (state & ~Qt::WindowMinimized);
+		widget->setWindowState(state);
+	});
+}
+
+bool WindowIsMinimized(Peer* window)
+{
+	bool result = false;
+	Query([window, &result] {
+		if (window->widget != nullptr)
+			result = window->widget->isMinimized();
+	});
+	return result;
+}
+
+bool WindowIsActive(Peer* window)
+{
+	bool result = false;
+	Query([window, &result] {
+		if (window->widget != nullptr)
+			result = window->widget->isActiveWindow();
+	});
+	return result;
+}
+
+void WindowMoveTo(Peer* window, float x, float y)
+{
+	Command([window, x, y] {
+		QWidget* widget = window->widget;
+		if (widget == nullptr)
+			return;
+		QRect geometry = widget->geometry();
+		geometry.moveTo(Pixel(x), Pixel(y));
+		widget->setGeometry(geometry);
+	});
+}
+
+void WindowResizeTo(Peer* window, float width, float height)
+{
+	Command([window, width, height] {
+		QWidget* widget = window->widget;
+		if (widget == nullptr)
+			return;
+		QSize size(Pixel(width) + 1, Pixel(height) + 1);
+		if (!window->resizable)
+			widget->setFixedSize(size);
+		QRect geometry = widget->geometry();
+		geometry.setSize(size);
+		widget->setGeometry(geometry);
+		FollowResize(widget);
+	});
+}
+
+BRect WindowFrame(Peer* window)
+{
+	BRect result;
+	Query([window, &result] {
+		if (window->widget != nullptr)
+			result = FromQt(window->widget->geometry());
+	});
+	return result;
+}
+
+void WindowSetTitle(Peer* window, const std::string& title)
+{
+	Command([window, title] {
+		if (window->widget != nullptr)
+			window->widget->setWindowTitle(FromUtf8(title));
+	});
+}
+
+void WindowSetSizeLimits(Peer* window, float minWidth, float maxWidth, float minHeight,
+                         float maxHeight)
+{
+	Command([=] {
+		QWidget* widget = window->widget;
+		if (widget == nullptr || !window->resizable)
+			return;
+		auto limit = [](float value) {
+			if (value < 0)
+				return 0;
+			if (value >= QWIDGETSIZE_MAX - 1)
+				return QWIDGETSIZE_MAX;
+			return Pixel(value) + 1;
+		};
+		widget->setMinimumSize(limit(minWidth), limit(minHeight));
+		widget->setMaximumSize(limit(maxWidth), limit(maxHeight));
+		FollowResize(widget);
+	});
+}
+
+void WindowSetDefaultButton(Peer* window, Peer* button)
+{
+	Command([window, button] {
+		if (window->defaultButton != nullptr)
+			window->defaultButton->setDefault(false);
+		window->defaultButton = nullptr;
+		if (button == nullptr || button->kind != VIEW_BUTTON || button->widget == nullptr)
+			return;
+		QPushButton* widget = static_cast<QPushButton*>(button->widget.data());
+		widget->setDefault(true);
+		window->defaultButton = widget;
+	});
+}
+
+// Views.
+
+Peer* ViewCreate(Peer* parent, const ViewSpec& spec, std::vector<Row*>* rows)
+{
+	Peer* peer = new Peer;
+	peer->kind = spec.kind;
+	peer->id = spec.id;
+	peer->token = parent->token;
+	std::vector<Row*> newRows;
+	for (size_t i = 0; i < spec.rows.size(); i++)
+		newRows.push_back(new Row);
+	if (rows != nullptr)
+		*rows = newRows;
+	bool inScroll = parent->kind == VIEW_SCROLL && !parent->isWindow;
+	if (spec.kind == VIEW_LIST && inScroll) {
+		peer->outsideRight = spec.scrollVertical ? 1 + 14 : 1;
+		peer->outsideBottom = spec.scrollHorizontal ? 1 + 14 : 1;
+	}
+	Command([peer, parent, spec, newRows, inScroll] {
+		QWidget* parentWidget = ParentWidget(parent);
+		if (parentWidget == nullptr)
+			return;
+		QWidget* widget = MakeWidget(peer, parentWidget, spec);
+		peer->widget = widget;
+		QRect geometry = ToQt(spec.frame);
+		if (peer->outsideRight != 0 || peer->outsideBottom != 0) {
+			// The list's frame line and scroll bars lie outside its own frame.
+			geometry.adjust(-1, -1, peer->outsideRight, peer->outsideBottom);
+			QListWidget* list = static_cast<QListWidget*>(widget);
+			list->setHorizontalScrollBarPolicy(spec.scrollHorizontal ? Qt::ScrollBarAlwaysOn
+			                                                         : Qt::ScrollBarAlwaysOff);
+			list->setVerticalScrollBarPolicy(spec.scrollVertical ? Qt::ScrollBarAlwaysOn
+			                                                     : Qt::ScrollBarAlwaysOff);
+		}
+		widget->setGeometry(geometry);
+		SetExactFrame(widget, spec.frame);
+		if (widget->property("wnLaidOut").isValid())
+			widget->setProperty("wnLaidOut", QRect(QPoint(0, 0), geometry.size()));
+		// A scroll view's target always fills it.
+		widget->setProperty(kModeProperty,
+		                    inScroll ? (uint)B_FOLLOW_ALL_SIDES : (uint)spec.resizingMode);
+		if (spec.hasColor)
+			ApplyColor(widget, spec.color);
+		ApplyLabel(peer, spec.label);
+		widget->setEnabled(spec.enabled);
+		if (QListWidget* list = ListOf(peer)) {
+			for (size_t i = 0; i < spec.rows.size(); i++) {
+				QListWidgetItem* item = new QListWidgetItem(FromUtf8(spec.rows[i]));
+				list->addItem(item);
+				newRows[i]->item = item;
+				peer->rows.push_back(newRows[i]);
+			}
+		}
+		widget->setHidden(spec.hidden);
+	});
+	return peer;
+}
+
+void ViewDestroy(Peer* view)
+{
+	Command([view] {
+		delete view->widget.data();
+		for (Row* row : view->rows)
+			delete row;
+		delete view;
+	});
+}
+
+void ViewSetFrame(Peer* view, BRect frame)
+{
+	Command([view, frame] {
+		QWidget* widget = view->widget;
+		if (widget == nullptr)
+			return;
+		QRect geometry = ToQt(frame);
+		if (view->outsideRight != 0 || view->outsideBottom != 0)
+			geometry.adjust(-1, -1, view->outsideRight, view->outsideBottom);
+		widget->setGeometry(geometry);
+		SetExactFrame(widget, frame);
+		FollowResize(widget);
+	});
+}
+
+BRect ViewFrame(Peer* view)
+{
+	BRect result;
+	Query([view, &result] {
+		QWidget* widget = view->widget;
+		if (widget == nullptr)
+			return;
+		if (ExactFrame(widget, &result))
+			return;
+		QRect geometry = widget->geometry();
+		if (view->outsideRight != 0 || view->outsideBottom != 0)
+			geometry.adjust(1, 1, -view->outsideRight, -view->outsideBottom);
+		result = FromQt(geometry);
+	});
+	return result;
+}
+
+void ViewSetHidden(Peer* view, bool hidden)
+{
+	Command([view, hidden] {
+		if (view->widget != nullptr)
+			view->widget->setHidden(hidden);
+	});
+}
+
+void ViewSetColor(Peer* view, rgb_color color)
+{
+	Command([view, color] {
+		if (view->widget != nullptr)
+			ApplyColor(view->widget, color);
+	});
+}
+
+void ViewSetLabel(Peer* view, const std::string& label)
+{
+	Command([view, label] { ApplyLabel(view, label); });
+}
+
+void ViewSetEnabled(Peer* view, bool enabled)
+{
+	Command([view, enabled] {
+		if (view->widget != nullptr)
+			view->widget->setEnabled(enabled);
+	});
+}
+
+void ViewSetDefault(Peer* view, bool isDefault)
+{
+	Command([view, isDefault] {
+		if (view->kind == VIEW_BUTTON && view->widget != nullptr)
+			static_cast<QPushButton*>(view->widget.data())->setDefault(isDefault);
+	});
+}
+
+void TextSet(Peer* control, const std::string& text)
+{
+	Command([control, text] {
+		if (control->kind == VIEW_TEXT_CONTROL && control->widget != nullptr)
+			static_cast<TextControlWidget*>(control->widget.data())
+			    ->Edit()
+			    ->setText(FromUtf8(text));
+	});
+}
+
+std::string TextGet(Peer* control)
+{
+	std::string result;
+	Query([control, &result] {
+		if (control->kind == VIEW_TEXT_CONTROL && control->widget != nullptr)
+			result = static_cast<TextControlWidget*>(control->widget.data())
+			             ->Edit()
+			             ->text()
+			             .toUtf8()
+			             .toStdString();
+	});
+	return result;
+}
+
+void TextSetDivider(Peer* control, float divider)
+{
+	Command([control, divider] {
+		if (control->kind == VIEW_TEXT_CONTROL && control->widget != nullptr)
+			static_cast<TextControlWidget*>(control->widget.data())->SetDivider(divider);
+	});
+}
+
+// Lists.
+
+Row* ListInsert(Peer* list, int32 index, const std::string& text)
+{
+	Row* row = new Row;
+	Command([list, index, text, row] {
+		QListWidget* widget = ListOf(list);
+		if (widget == nullptr) {
+			list->rows.insert(list->rows.begin() + index, row);
+			return;
+		}
+		QListWidgetItem* item = new QListWidgetItem(FromUtf8(text));
+		widget->insertItem(index, item);
+		row->item = item;
+		list->rows.insert(list->rows.begin() + index, row);
+	});
+	return row;
+}
+
+void ListRemove(Peer* list, int32 index, Row* row)
+{
+	Command([list, index, row] {
+		QListWidget* widget = ListOf(list);
+		if (widget != nullptr && index >= 0 && index < widget->count()) {
+			// Qt would hand the selection on to a neighbour; the rows that were selected
+			// stay so, and the selection goes with a removed row.
+			QListWidgetItem* removed = widget->item(index);
+			bool wasSelected = removed->isSelected();
+			QList<QListWidgetItem*> selected = widget->selectedItems();
+			selected.removeAll(removed);
+			{
+				QSignalBlocker blockList(widget);
+				QSignalBlocker blockSelection(widget->selectionModel());
+				delete widget->takeItem(index);
+				widget->selectionModel()->clearSelection();
+				for (QListWidgetItem* item : selected)
+					item->setSelected(true);
+			}
+			widget->viewport()->update();
+			if (wasSelected)
+				PostEvent(list->token, KIT_SELECTION, list->id);
+		}
+		auto found = std::find(list->rows.begin(), list->rows.end(), row);
+		if (found != list->rows.end())
+			list->rows.erase(found);
+		delete row;
+	});
+}
+
+void RowSetText(Row* row, const std::string& text)
+{
+	Command([row, text] {
+		if (row->item != nullptr)
+			row->item->setText(FromUtf8(text));
+	});
+}
+
+void ListSelect(Peer* list, int32 index, bool extend)
+{
+	Command([list, index, extend] {
+		QListWidget* widget = ListOf(list);
+		if (widget == nullptr || index < 0 || index >= widget->count())
+			return;
+		QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select;
+		if (!extend || widget->selectionMode() == QAbstractItemView::SingleSelection)
+			flags |= QItemSelectionModel::Clear;
+		widget->setCurrentRow(index, flags);
+	});
+}
+
+void ListDeselect(Peer* list, int32 index)
+{
+	Command([list, index] {
+		QListWidget* widget = ListOf(list);
+		if (widget == nullptr || index < 0 || index >= widget->count())
+			return;
+		widget->item(index)->setSelected(false);
+	});
+}
+
+void ListDeselectAll(Peer* list)
+{
+	Command([list] {
+		if (QListWidget* widget = ListOf(list))
+			widget->clearSelection();
+	});
+}
+
+int32 ListSelection(Peer* list, int32 n)
+{
+	int32 result = -1;
+	Query([list, n, &result] {
+		QListWidget* widget = ListOf(list);
+		if (widget == nullptr || n < 0)
+			return;
+		QModelIndexList selected = widget->selectionModel()->selectedRows();
+		std::vector<int> rows;
+		for (const QModelIndex& index : selected)
+			rows.push_back(index.row());
+		std::sort(rows.begin(), rows.end());
+		if (n < (int32)rows.size())
+			result = rows[n];
+	});
+	return result;
+}
+
+bool RowIsSelected(Row* row)
+{
+	bool result = false;
+	Query([row, &result] {
+		if (row->item != nullptr)
+			result = row->item->isSelected();
+	});
+	return result;
+}
+
+// Menus.
+
+static void FillMenu(QMenu* menu, const std::vector<MenuSpec>& items, int32 token)
+{
+	for (const MenuSpec& item : items) {
+		if (item.separator) {
+			menu->addSeparator();
+			continue;
+		}
+		if (!item.items.empty()) {
+			QMenu* submenu = menu->addMenu(Literal(item.label));
+			FillMenu(submenu, item.items, token);
+			continue;
+		}
+		QAction* action = menu->addAction(Literal(item.label));
+		action->setEnabled(item.enabled);
+		if (item.shortcut != 0) {
+			int key = QChar::fromLatin1(item.shortcut).toUpper().unicode();
+			action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(key)));
+			action->setShortcutContext(Qt::WindowShortcut);
+		}
+		int32 id = item.id;
+		QObject::connect(action, &QAction::triggered,
+		                 [token, id] { PostEvent(token, KIT_MENU_ITEM, id); });
+	}
+}
+
+void MenuBarSet(Peer* bar, const std::vector<MenuSpec>& menus)
+{
+	Command([bar, menus] {
+		if (bar->kind != VIEW_MENU_BAR || bar->widget == nullptr)
+			return;
+		QMenuBar* widget = static_cast<QMenuBar*>(bar->widget.data());
+		// Shortcuts live in the window too, so they work while no menu is open; deleting the
+		// old menus takes their actions away from it.
+		QWidget* window = widget->window();
+		QList<QMenu*> old = widget->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+		widget->clear();
+		qDeleteAll(old);
+		for (const MenuSpec& menu : menus) {
+			if (menu.separator)
+				continue;
+			QMenu* qmenu = widget->addMenu(Literal(menu.label));
+			FillMenu(qmenu, menu.items, bar->token);
+			for (QAction* action : qmenu->actions()) {
+				if (!action->shortcut().isEmpty())
+					window->addAction(action);
+			}
+		}
+	});
+}
+
+// Text, screen, clipboard.
+
+float StringWidth(const char* text)
+{
+	float result = 0;
+	if (text == nullptr)
+		return 0;
+	Query([text, &result] {
+		result =
+		    (float)QFontMetricsF(QApplication::font()).horizontalAdvance(QString::fromUtf8(text));
+	});
+	return result;
+}
+
+std::string TruncateEnd(const std::string& text, float width)
+{
+	std::string result = text;
+	Query([&text, width, &result] {
+		QFontMetricsF metrics(QApplication::font());
+		QString full = FromUtf8(text);
+		if (metrics.horizontalAdvance(full) <= width)
+			return; // fits: the bytes stay exactly as they were
+		result = metrics.elidedText(full, Qt::ElideRight, width).toUtf8().toStdString();
+	});
+	return result;
+}
+
+BRect ScreenFrame(Peer* window)
+{
+	BRect result(0, 0, 1023, 767);
+	Query([window, &result] {
+		QScreen* screen = nullptr;
+		if (window != nullptr && window->widget != nullptr)
+			screen = window->widget->screen();
+		if (screen == nullptr)
+			screen = QGuiApplication::primaryScreen();
+		if (screen != nullptr)
+			result = FromQt(screen->geometry());
+	});
+	return result;
+}
+
+bool ClipboardSetText(const std::string& bytes)
+{
+	bool result = false;
+	Query([&bytes, &result] {
+		QClipboard* clipboard = QGuiApplication::clipboard();
+		if (clipboard == nullptr)
+			return;
+		QMimeData* data = new QMimeData;
+		// Raw bytes: a value that is not UTF-8 must arrive unchanged.
+		data->setData(QStringLiteral("text/plain"),
+		              QByteArray(bytes.data(), (qsizetype)bytes.size()));
+		data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArray("secret"));
+		clipboard->setMimeData(data, QClipboard::Clipboard);
+		result = true;
+	});
+	return result;
+}
+
+} // namespace display

@@ -1,0 +1,378 @@
+// The display server: one thread owns the QApplication and every widget. Loopers queue
+// requests; the thread is woken through an eventfd, so no Qt call is made off its thread.
+
+#include "Server.h"
+
+#include "Display.h"
+#include "DisplayHook.h"
+#include "Widgets.h"
+
+#include <AppDefs.h>
+#include <LooperPrivate.h>
+#include <Message.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+
+namespace display {
+
+namespace {
+
+const char* const kNoDisplayLine = "wrennick: cannot open the display (is DISPLAY set?)";
+
+struct ServerState
+{
+	std::mutex mutex;
+	std::condition_variable served;
+	std::deque<std::function<void()>> queue;
+	bool open = false;  // requests are accepted
+	bool ready = false; // the thread has started Qt
+	int wakeFd = -1;    // eventfd: "the queue has something"
+	std::thread thread;
+	std::atomic<std::thread::id> threadId{};
+	std::atomic<int32> quitToken{0};
+	std::atomic<int32> nextId{1};
+	std::atomic<uint64> posted{0};
+};
+
+ServerState gState;
+
+// Termination signals reach the display thread through this pipe; the handler only writes.
+int gSignalPipe[2] = {-1, -1};
+struct sigaction gOldActions[3];
+const int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+
+std::atomic<bool> gStarting{false};
+
+void SignalHandler(int)
+{
+	int saved = errno;
+	char byte = 1;
+	ssize_t ignored = write(gSignalPipe[1], &byte, 1);
+	(void)ignored;
+	errno = saved;
+}
+
+void InstallSignals()
+{
+	if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+		gSignalPipe[0] = gSignalPipe[1] = -1;
+		return;
+	}
+	struct sigaction action;
+	memset(&action, 0, sizeof(action));
+	action.sa_handler = SignalHandler;
+	sigemptyset(&action.sa_mask);
+	action.sa_flags = SA_RESTART;
+	for (int i = 0; i < 3; i++)
+		sigaction(kSignals[i], &action, &gOldActions[i]);
+}
+
+void RemoveSignals()
+{
+	if (gSignalPipe[0] < 0)
+		return;
+	for (int i = 0; i < 3; i++)
+		sigaction(kSignals[i], &gOldActions[i], NULL);
+	close(gSignalPipe[0]);
+	close(gSignalPipe[1]);
+	gSignalPipe[0] = gSignalPipe[1] = -1;
+}
+
+// Noise that Qt prints in our set-up and that says nothing to the user.
+bool IsNoise(const QString& text)
+{
+	return text.contains(QLatin1String("was not created in the main() thread")) ||
+	       text.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+	       text.contains(QLatin1String("propagateSizeHints")) ||
+	       text.contains(QLatin1String("QTest::"));
+}
+
+// Warnings given while Qt starts are kept back: when the start fails, only our own line is
+// printed.
+std::string gHeldBack;
+
+void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+	if (type == QtFatalMsg) {
+		if (gStarting.load()) {
+			fprintf(stderr, "%s\n", kNoDisplayLine);
+			fflush(stderr);
+			_exit(1);
+		}
+		fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+		abort();
+	}
+	if (IsNoise(text))
+		return;
+	std::string line = text.toLocal8Bit().toStdString() + "\n";
+	if (gStarting.load()) {
+		gHeldBack += line;
+		return;
+	}
+	fputs(line.c_str(), stderr);
+}
+
+// Whether one of the platforms Qt would try can work here. Qt's xcb plugin aborts the process
+// by itself without DISPLAY; we say why instead.
+bool PlatformAvailable()
+{
+	const char* requested = getenv("QT_QPA_PLATFORM");
+	std::string names = requested != NULL && requested[0] != '\0' ? requested : "xcb;wayland";
+	const char* x = getenv("DISPLAY");
+	const char* wayland = getenv("WAYLAND_DISPLAY");
+	size_t start = 0;
+	while (start <= names.size()) {
+		size_t end = names.find(';', start);
+		if (end == std::string::npos)
+			end = names.size();
+		std::string name = names.substr(start, end - start);
+		name = name.substr(0, name.find(':'));
+		if (name == "xcb") {
+			if (x != NULL && x[0] != '\0')
+				return true;
+		} else if (name.compare(0, 7, "wayland") == 0) {
+			if (wayland != NULL && wayland[0] != '\0')
+				return true;
+		} else if (!name.empty()) {
+			return true;
+		}
+		start = end + 1;
+	}
+	return false;
+}
+
+void Drain()
+{
+	for (;;) {
+		std::deque<std::function<void()>> batch;
+		{
+			std::lock_guard<std::mutex> lock(gState.mutex);
+			batch.swap(gState.queue);
+		}
+		if (batch.empty())
+			return;
+		for (auto& request : batch)
+			request();
+	}
+}
+
+void ReadSignals()
+{
+	char bytes[64];
+	bool any = false;
+	while (read(gSignalPipe[0], bytes, sizeof(bytes)) > 0)
+		any = true;
+	int32 token = gState.quitToken.load();
+	if (any && token != 0)
+		PostToLooper(token, new BMessage(B_QUIT_REQUESTED));
+}
+
+void ThreadMain()
+{
+	gState.threadId.store(std::this_thread::get_id());
+	qInstallMessageHandler(MessageHandler);
+	gStarting.store(true);
+	static int argc = 1;
+	static char name[] = "wrennick";
+	static char* argv[] = {name, NULL};
+	QApplication::setApplicationName("Wrennick");
+	QApplication::setApplicationDisplayName("Wrennick");
+	QApplication::setDesktopFileName("wrennick");
+	QApplication* app = new QApplication(argc, argv);
+	gStarting.store(false);
+	if (!gHeldBack.empty())
+		fputs(gHeldBack.c_str(), stderr);
+	gHeldBack.clear();
+
+	app->setQuitOnLastWindowClosed(false);
+	SetUpLook(app);
+
+	QSocketNotifier* wake = new QSocketNotifier(gState.wakeFd, QSocketNotifier::Read);
+	QObject::connect(wake, &QSocketNotifier::activated, [] {
+		uint64_t count;
+		ssize_t ignored = read(gState.wakeFd, &count, sizeof(count));
+		(void)ignored;
+		Drain();
+	});
+	QSocketNotifier* signalNotifier = NULL;
+	if (gSignalPipe[0] >= 0) {
+		signalNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read);
+		QObject::connect(signalNotifier, &QSocketNotifier::activated, [] { ReadSignals(); });
+	}
+	// The desktop session ends: quit as if asked, so the state is saved.
+	QObject::connect(app, &QGuiApplication::commitDataRequest, [](QSessionManager&) {
+		int32 token = gState.quitToken.load();
+		if (token != 0)
+			PostToLooper(token, new BMessage(B_QUIT_REQUESTED));
+	});
+
+	{
+		std::lock_guard<std::mutex> lock(gState.mutex);
+		gState.ready = true;
+	}
+	gState.served.notify_all();
+
+	app->exec();
+
+	// Whatever was queued before the close still runs, with Qt alive.
+	Drain();
+	delete signalNotifier;
+	delete wake;
+	TearDownLook();
+	delete app;
+	qInstallMessageHandler(NULL);
+}
+
+void Wake()
+{
+	uint64_t one = 1;
+	ssize_t ignored = write(gState.wakeFd, &one, sizeof(one));
+	(void)ignored;
+}
+
+} // namespace
+
+bool OnDisplayThread()
+{
+	return gState.threadId.load() == std::this_thread::get_id();
+}
+
+void Command(std::function<void()> request)
+{
+	{
+		std::lock_guard<std::mutex> lock(gState.mutex);
+		if (!gState.open)
+			return;
+		gState.queue.push_back(std::move(request));
+	}
+	Wake();
+}
+
+void Query(const std::function<void()>& request)
+{
+	if (OnDisplayThread()) {
+		request();
+		return;
+	}
+	bool done = false;
+	{
+		std::lock_guard<std::mutex> lock(gState.mutex);
+		if (!gState.open)
+			return;
+		gState.queue.push_back([&request, &done] {
+			request();
+			std::lock_guard<std::mutex> lock(gState.mutex);
+			done = true;
+			gState.served.notify_all();
+		});
+	}
+	Wake();
+	std::unique_lock<std::mutex> lock(gState.mutex);
+	gState.served.wait(lock, [&done] { return done; });
+}
+
+void RunSync(const std::function<void()>& function)
+{
+	Query(function);
+}
+
+void PostToLooper(int32 looperToken, BMessage* message)
+{
+	gState.posted.fetch_add(1);
+	BLooperPrivate::Post(looperToken, message);
+}
+
+uint64 PostedEvents()
+{
+	return gState.posted.load();
+}
+
+void PostEvent(int32 looperToken, uint32 what, int32 id)
+{
+	BMessage* message = new BMessage(what);
+	message->AddInt32("id", id);
+	PostToLooper(looperToken, message);
+}
+
+void Open()
+{
+	if (IsOpen())
+		return;
+	if (!PlatformAvailable()) {
+		fprintf(stderr, "%s\n", kNoDisplayLine);
+		exit(1);
+	}
+	gState.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	InstallSignals();
+	{
+		std::lock_guard<std::mutex> lock(gState.mutex);
+		gState.open = true;
+		gState.ready = false;
+	}
+	gState.thread = std::thread(ThreadMain);
+	std::unique_lock<std::mutex> lock(gState.mutex);
+	gState.served.wait(lock, [] { return gState.ready; });
+}
+
+void Close()
+{
+	if (!IsOpen())
+		return;
+	{
+		// Last request: nothing can be queued behind it and go unserved.
+		std::lock_guard<std::mutex> lock(gState.mutex);
+		gState.queue.push_back([] { QApplication::quit(); });
+		gState.open = false;
+	}
+	Wake();
+	gState.thread.join();
+	gState.threadId.store(std::thread::id());
+	{
+		std::lock_guard<std::mutex> lock(gState.mutex);
+		gState.queue.clear();
+		gState.ready = false;
+	}
+	RemoveSignals();
+	close(gState.wakeFd);
+	gState.wakeFd = -1;
+	gState.quitToken.store(0);
+}
+
+bool IsOpen()
+{
+	std::lock_guard<std::mutex> lock(gState.mutex);
+	return gState.open;
+}
+
+void Fence()
+{
+	Query([] {});
+}
+
+void SetQuitTarget(int32 looperToken)
+{
+	gState.quitToken.store(looperToken);
+}
+
+int32 NewId()
+{
+	return gState.nextId.fetch_add(1);
+}
+
+} // namespace display

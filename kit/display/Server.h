@@ -1,0 +1,29 @@
+#ifndef WN_DISPLAY_SERVER_H
+#define WN_DISPLAY_SERVER_H
+
+// Kit-private, display side: the request queue and the thread that serves it.
+
+#include <SupportDefs.h>
+
+#include <functional>
+
+class BMessage;
+
+namespace display {
+
+// Queues a request for the display thread and returns at once. Dropped when the display is
+// not open.
+void Command(std::function<void()> request);
+// Queues a request and waits until the display thread has run it (and everything queued
+// before it). Run in place on the display thread itself. Nothing runs when the display is
+// not open: the caller's defaults stand.
+void Query(const std::function<void()>& request);
+bool OnDisplayThread();
+
+// From the display thread: posts a kit message to a looper; harmless when it is gone.
+void PostToLooper(int32 looperToken, BMessage* message);
+void PostEvent(int32 looperToken, uint32 what, int32 id);
+
+} // namespace display
+
+#endif

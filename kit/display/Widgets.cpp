@@ -1,0 +1,252 @@
+// The widgets behind windows and views, and the look that makes the platform's pixel layout
+// fit: a small sans-serif plain font, 14-pixel scroll bars outside a list's frame, a compact
+// menu bar.
+
+#include "Widgets.h"
+
+#include "Server.h"
+
+#include <AppDefs.h>
+#include <Message.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace display {
+
+namespace {
+
+const char* const kModeProperty = "wnMode";
+const char* const kLaidOutProperty = "wnLaidOut";
+const char* const kFrameProperty = "wnFrame";
+
+// The platform's plain font is 10 points at 72 dpi; this is the closest sans-serif that
+// fits the layout's 11-pixel string views, 17-pixel menu bar and 24-pixel buttons.
+const int kPlainFontPixels = 11;
+const int kScrollBarExtent = 14;
+const int kMenuBarHeight = 17;
+
+class LookStyle : public QProxyStyle
+{
+public:
+	LookStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+	int pixelMetric(PixelMetric metric, const QStyleOption* option,
+	                const QWidget* widget) const override
+	{
+		switch (metric) {
+		case PM_ScrollBarExtent:
+			return kScrollBarExtent;
+		case PM_ScrollView_ScrollBarSpacing:
+		case PM_ScrollView_ScrollBarOverlap:
+		case PM_MenuBarVMargin:
+		case PM_MenuBarPanelWidth:
+			return 0;
+		default:
+			return QProxyStyle::pixelMetric(metric, option, widget);
+		}
+	}
+
+	int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+	              QStyleHintReturn* data) const override
+	{
+		// Scroll bars outside the list's frame, as the platform draws them.
+		if (hint == SH_ScrollView_FrameOnlyAroundContents)
+			return true;
+		return QProxyStyle::styleHint(hint, option, widget, data);
+	}
+
+	QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+	                       const QWidget* widget) const override
+	{
+		QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+		if (type == CT_MenuBarItem)
+			result.setHeight(qMin(result.height(), kMenuBarHeight));
+		return result;
+	}
+};
+
+QRect LaidOut(QWidget* widget)
+{
+	QVariant value = widget->property(kLaidOutProperty);
+	return value.isValid() ? value.toRect() : QRect();
+}
+
+} // namespace
+
+void SetUpLook(QApplication* app)
+{
+	app->setStyle(new LookStyle);
+	QFont font(QStringLiteral("DejaVu Sans"));
+	font.setStyleHint(QFont::SansSerif);
+	font.setPixelSize(kPlainFontPixels);
+	QApplication::setFont(font);
+	QPalette palette = app->style()->standardPalette();
+	palette.setColor(QPalette::Window, QColor(216, 216, 216));
+	palette.setColor(QPalette::Button, QColor(224, 224, 224));
+	QApplication::setPalette(palette);
+}
+
+void TearDownLook() {}
+
+void FollowResize(QWidget* widget)
+{
+	QSize size = widget->size();
+	QRect last = LaidOut(widget);
+	widget->setProperty(kLaidOutProperty, QRect(QPoint(0, 0), size));
+	if (!last.isValid() || last.size() == size)
+		return;
+	int dw = size.width() - last.width();
+	int dh = size.height() - last.height();
+	for (QObject* object : widget->children()) {
+		QWidget* child = qobject_cast<QWidget*>(object);
+		if (child == nullptr || child->isWindow())
+			continue;
+		QVariant modeValue = child->property(kModeProperty);
+		if (!modeValue.isValid())
+			continue;
+		uint32 mode = modeValue.toUInt();
+		QRect r = child->geometry();
+		bool left = mode & B_FOLLOW_LEFT, right = mode & B_FOLLOW_RIGHT;
+		bool top = mode & B_FOLLOW_TOP, bottom = mode & B_FOLLOW_BOTTOM;
+		if (left && right)
+			r.setWidth(r.width() + dw);
+		else if (right)
+			r.translate(dw, 0);
+		if (top && bottom)
+			r.setHeight(r.height() + dh);
+		else if (bottom)
+			r.translate(0, dh);
+		QVariant frameValue = child->property(kFrameProperty);
+		if (frameValue.isValid()) {
+			// The exact frame moves with the pixels, so fractions stay as the program set them.
+			QRectF frame = frameValue.toRectF();
+			QPoint moved = r.topLeft() - child->geometry().topLeft();
+			QSize grown = r.size() - child->geometry().size();
+			frame.translate(moved.x(), moved.y());
+			frame.setWidth(frame.width() + grown.width());
+			frame.setHeight(frame.height() + grown.height());
+			child->setProperty(kFrameProperty, frame);
+		}
+		if (r != child->geometry())
+			child->setGeometry(r);
+		if (LaidOut(child).isValid())
+			FollowResize(child);
+	}
+}
+
+void SetExactFrame(QWidget* widget, BRect frame)
+{
+	widget->setProperty(kFrameProperty,
+	                    QRectF(frame.left, frame.top, frame.Width(), frame.Height()));
+}
+
+bool ExactFrame(QWidget* widget, BRect* frame)
+{
+	QVariant value = widget->property(kFrameProperty);
+	if (!value.isValid())
+		return false;
+	QRectF r = value.toRectF();
+	*frame = BRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height());
+	return true;
+}
+
+// Marks the widget as one whose children follow its size.
+static void MarkContainer(QWidget* widget)
+{
+	widget->setProperty(kLaidOutProperty, QRect(QPoint(0, 0), widget->size()));
+}
+
+WindowWidget::WindowWidget(Peer* peer) : QWidget(nullptr), fPeer(peer)
+{
+	setAttribute(Qt::WA_DeleteOnClose, false);
+	MarkContainer(this);
+}
+
+void WindowWidget::closeEvent(QCloseEvent* event)
+{
+	// The close box asks; the window's looper decides in QuitRequested().
+	event->ignore();
+	PostToLooper(fPeer->token, new BMessage(B_QUIT_REQUESTED));
+}
+
+void WindowWidget::resizeEvent(QResizeEvent* event)
+{
+	QWidget::resizeEvent(event);
+	FollowResize(this);
+}
+
+void WindowWidget::keyPressEvent(QKeyEvent* event)
+{
+	if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+		QPushButton* button = fPeer->defaultButton;
+		if (button != nullptr && button->isEnabled() && button->isVisibleTo(this)) {
+			button->click();
+			event->accept();
+			return;
+		}
+	}
+	QWidget::keyPressEvent(event);
+}
+
+ContainerWidget::ContainerWidget(QWidget* parent) : QWidget(parent)
+{
+	MarkContainer(this);
+}
+
+void ContainerWidget::resizeEvent(QResizeEvent* event)
+{
+	QWidget::resizeEvent(event);
+	FollowResize(this);
+}
+
+ScrollFrame::ScrollFrame(QWidget* parent) : QFrame(parent)
+{
+	setFrameStyle(QFrame::NoFrame);
+	MarkContainer(this);
+}
+
+void ScrollFrame::resizeEvent(QResizeEvent* event)
+{
+	QFrame::resizeEvent(event);
+	FollowResize(this);
+}
+
+TextControlWidget::TextControlWidget(QWidget* parent)
+    : QWidget(parent), fLabel(new QLabel(this)), fEdit(new QLineEdit(this)), fDivider(0)
+{
+	fLabel->setTextFormat(Qt::PlainText);
+	fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+	setFocusProxy(fEdit);
+	Place();
+}
+
+void TextControlWidget::SetDivider(float divider)
+{
+	fDivider = qMax(0, qRound(divider));
+	Place();
+}
+
+void TextControlWidget::resizeEvent(QResizeEvent* event)
+{
+	QWidget::resizeEvent(event);
+	Place();
+}
+
+void TextControlWidget::Place()
+{
+	int divider = qMin(fDivider, width());
+	fLabel->setVisible(divider > 0);
+	fLabel->setGeometry(0, 0, divider, height());
+	fEdit->setGeometry(divider, 0, width() - divider, height());
+}
+
+} // namespace display

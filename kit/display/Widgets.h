@@ -1,0 +1,108 @@
+#ifndef WN_DISPLAY_WIDGETS_H
+#define WN_DISPLAY_WIDGETS_H
+
+// Kit-private, display side: the widgets that stand for windows and views, and the handles
+// that the loopers hold for them. Everything here lives on the display thread.
+
+#include "Display.h"
+
+#include <QFrame>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+class QApplication;
+class QLabel;
+class QLineEdit;
+
+namespace display {
+
+struct Row
+{
+	QListWidgetItem* item = nullptr;
+};
+
+struct Peer
+{
+	QPointer<QWidget> widget;
+	ViewKind kind = VIEW_PLAIN;
+	bool isWindow = false;
+	int32 id = 0;
+	int32 token = 0; // the window's looper, where events go
+	// A window's default button, invoked by Enter.
+	QPointer<QPushButton> defaultButton;
+	bool resizable = true;
+	// A list's rows, in order.
+	std::vector<Row*> rows;
+	// The list inside a scroll view: its widget also holds the scroll bars, which lie outside
+	// the list's own frame.
+	int outsideRight = 0;
+	int outsideBottom = 0;
+};
+
+void SetUpLook(QApplication* app);
+void TearDownLook();
+
+// Applies the resizing modes of the widget's children for the change of its size since the
+// last time, and so on down the tree.
+void FollowResize(QWidget* widget);
+// A view's frame as the program gave it (fractions included), kept beside the pixels.
+void SetExactFrame(QWidget* widget, BRect frame);
+bool ExactFrame(QWidget* widget, BRect* frame);
+
+class WindowWidget : public QWidget
+{
+public:
+	WindowWidget(Peer* peer);
+
+protected:
+	void closeEvent(QCloseEvent* event) override;
+	void resizeEvent(QResizeEvent* event) override;
+	void keyPressEvent(QKeyEvent* event) override;
+
+private:
+	Peer* fPeer;
+};
+
+class ContainerWidget : public QWidget
+{
+public:
+	ContainerWidget(QWidget* parent);
+
+protected:
+	void resizeEvent(QResizeEvent* event) override;
+};
+
+class ScrollFrame : public QFrame
+{
+public:
+	ScrollFrame(QWidget* parent);
+
+protected:
+	void resizeEvent(QResizeEvent* event) override;
+};
+
+class TextControlWidget : public QWidget
+{
+public:
+	TextControlWidget(QWidget* parent);
+
+	void SetDivider(float divider);
+	QLabel* Label() const { return fLabel; }
+	QLineEdit* Edit() const { return fEdit; }
+
+protected:
+	void resizeEvent(QResizeEvent* event) override;
+
+private:
+	void Place();
+
+	QLabel* fLabel;
+	QLineEdit* fEdit;
+	int fDivider;
+};
+
+} // namespace display
+
+#endif

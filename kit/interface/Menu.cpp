@@ -1,0 +1,135 @@
+#include <Menu.h>
+
+#include <MenuBar.h>
+#include <MenuItem.h>
+
+#include "ViewPrivate.h"
+
+#include <cstdlib>
+#include <functional>
+
+BMenu::BMenu(const char* name, menu_layout layout)
+    : BView(BRect(0, 0, 0, 0), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), fItems(NULL),
+      fCount(0), fLayout(layout), fSuperitem(NULL)
+{
+}
+
+BMenu::BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout,
+             bool resizeToFit)
+    : BView(frame, name, resizingMode, flags), fItems(NULL), fCount(0), fLayout(layout),
+      fSuperitem(NULL)
+{
+	(void)resizeToFit; // the bar keeps the frame it is given
+}
+
+BMenu::~BMenu()
+{
+	for (int32 i = 0; i < fCount; i++) {
+		fItems[i]->fSuper = NULL;
+		delete fItems[i];
+	}
+	free(fItems);
+}
+
+bool BMenu::AddItem(BMenuItem* item)
+{
+	if (item == NULL || item->fSuper != NULL)
+		return false;
+	BMenuItem** items = (BMenuItem**)realloc(fItems, (fCount + 1) * sizeof(BMenuItem*));
+	if (items == NULL)
+		return false;
+	fItems = items;
+	fItems[fCount++] = item;
+	item->fSuper = this;
+	Mirror();
+	return true;
+}
+
+bool BMenu::AddItem(BMenu* submenu)
+{
+	if (submenu == NULL)
+		return false;
+	BMenuItem* item = new (std::nothrow) BMenuItem(submenu);
+	if (item == NULL)
+		return false;
+	if (!AddItem(item)) {
+		delete item;
+		return false;
+	}
+	return true;
+}
+
+bool BMenu::AddSeparatorItem()
+{
+	BSeparatorItem* item = new (std::nothrow) BSeparatorItem;
+	if (item == NULL)
+		return false;
+	if (!AddItem(item)) {
+		delete item;
+		return false;
+	}
+	return true;
+}
+
+int32 BMenu::CountItems() const
+{
+	return fCount;
+}
+
+BMenuItem* BMenu::ItemAt(int32 index) const
+{
+	if (index < 0 || index >= fCount)
+		return NULL;
+	return fItems[index];
+}
+
+BMenuItem* BMenu::Superitem() const
+{
+	return fSuperitem;
+}
+
+menu_layout BMenu::Layout() const
+{
+	return fLayout;
+}
+
+void BMenu::Mirror()
+{
+	BMenu* root = this;
+	while (root->fSuperitem != NULL && root->fSuperitem->fSuper != NULL)
+		root = root->fSuperitem->fSuper;
+	display::Peer* peer = root->Private()->fPeer;
+	if (peer == NULL || dynamic_cast<BMenuBar*>(root) == NULL)
+		return;
+	std::function<std::vector<display::MenuSpec>(const BMenu*)> describe;
+	describe = [&describe](const BMenu* menu) {
+		std::vector<display::MenuSpec> specs;
+		for (int32 i = 0; i < menu->fCount; i++) {
+			BMenuItem* item = menu->fItems[i];
+			display::MenuSpec spec;
+			spec.separator = item->fSeparator;
+			spec.label = item->fLabel != NULL ? item->fLabel : "";
+			spec.shortcut = item->fShortcut;
+			spec.id = item->fId;
+			if (item->fSubmenu != NULL)
+				spec.items = describe(item->fSubmenu);
+			specs.push_back(spec);
+		}
+		return specs;
+	};
+	display::MenuBarSet(peer, describe(root));
+}
+
+BMenuItem* BMenu::ItemWithId(int32 id) const
+{
+	for (int32 i = 0; i < fCount; i++) {
+		BMenuItem* item = fItems[i];
+		if (item->fId == id)
+			return item;
+		if (item->fSubmenu != NULL) {
+			if (BMenuItem* found = item->fSubmenu->ItemWithId(id))
+				return found;
+		}
+	}
+	return NULL;
+}

@@ -1,0 +1,65 @@
+#include <MenuItem.h>
+
+#include <Menu.h>
+#include <Message.h>
+
+#include "Display.h"
+
+#include <cstdlib>
+#include <cstring>
+
+BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
+    : BInvoker(message, NULL), fLabel(label != NULL ? strdup(label) : NULL), fShortcut(shortcut),
+      fModifiers(modifiers), fSubmenu(NULL), fSuper(NULL), fSeparator(false), fId(display::NewId())
+{
+}
+
+BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
+    : BInvoker(message, NULL),
+      fLabel(submenu != NULL && submenu->Name() != NULL ? strdup(submenu->Name()) : NULL),
+      fShortcut(0), fModifiers(0), fSubmenu(submenu), fSuper(NULL), fSeparator(false),
+      fId(display::NewId())
+{
+	if (submenu != NULL)
+		submenu->fSuperitem = this;
+}
+
+BMenuItem::~BMenuItem()
+{
+	delete fSubmenu;
+	free(fLabel);
+}
+
+const char* BMenuItem::Label() const
+{
+	return fLabel;
+}
+
+char BMenuItem::Shortcut(uint32* modifiers) const
+{
+	if (modifiers != NULL)
+		*modifiers = fModifiers;
+	return fShortcut;
+}
+
+BMenu* BMenuItem::Submenu() const
+{
+	return fSubmenu;
+}
+
+BMenu* BMenuItem::Menu() const
+{
+	return fSuper;
+}
+
+bool BMenuItem::IsSeparator() const
+{
+	return fSeparator;
+}
+
+BSeparatorItem::BSeparatorItem() : BMenuItem((const char*)NULL, NULL)
+{
+	fSeparator = true;
+}
+
+BSeparatorItem::~BSeparatorItem() {}

@@ -1,0 +1,52 @@
+#include <ScrollView.h>
+
+#include "ViewPrivate.h"
+
+namespace {
+
+// The scroll bars' thickness; they and a one-pixel frame lie outside the target's frame.
+const float kBarExtent = 14;
+
+BRect FrameAround(BView* target, bool horizontal, bool vertical)
+{
+	BRect frame = target != NULL ? target->Frame() : BRect(0, 0, 0, 0);
+	frame.left -= 1;
+	frame.top -= 1;
+	frame.right += vertical ? kBarExtent + 1 : 1;
+	frame.bottom += horizontal ? kBarExtent + 1 : 1;
+	return frame;
+}
+
+} // namespace
+
+BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, uint32 flags,
+                         bool horizontal, bool vertical, border_style border)
+    : BView(FrameAround(target, horizontal, vertical), name, resizingMode, flags), fTarget(target),
+      fBorder(border), fHorizontal(horizontal), fVertical(vertical)
+{
+	Private()->fKind = display::VIEW_SCROLL;
+	Private()->fDescribe = [this](display::ViewSpec& spec) {
+		spec.scrollHorizontal = fHorizontal;
+		spec.scrollVertical = fVertical;
+		spec.border = fBorder;
+	};
+	if (target != NULL) {
+		target->MoveTo(1, 1);
+		AddChild(target);
+	}
+}
+
+BScrollView::~BScrollView()
+{
+	Private()->fDescribe = nullptr;
+}
+
+BView* BScrollView::Target() const
+{
+	return fTarget;
+}
+
+border_style BScrollView::Border() const
+{
+	return fBorder;
+}

@@ -1,0 +1,49 @@
+#ifndef _VIEW_PRIVATE_H
+#define _VIEW_PRIVATE_H
+
+// Kit-private: the looper side of a view. The view tree, names, modes, labels and colours live
+// here and are mirrored to the display; what the user can change lives in the display.
+
+#include <Display.h>
+#include <View.h>
+
+#include <functional>
+#include <vector>
+
+class BViewPrivate
+{
+public:
+	BViewPrivate(BView* view, BRect frame, uint32 resizingMode, uint32 flags);
+
+	BView* fView;
+	int32 fId;
+	display::ViewKind fKind;
+	BRect fFrame; // until the view has a widget; afterwards the display knows
+	uint32 fResizingMode;
+	uint32 fFlags;
+	BView* fParent;
+	std::vector<BView*> fChildren;
+	BWindow* fWindow;
+	display::Peer* fPeer;
+	bool fIsRoot; // a window's top view; its peer is the window's
+	bool fHidden;
+	bool fHasColor;
+	rgb_color fColor;
+	// A list's row handles, from the creation of its widget to the list taking them.
+	std::vector<display::Row*> fCreatedRows;
+
+	// Set by the subclasses: what the widget is made with, what follows its creation, what
+	// goes before it is destroyed.
+	std::function<void(display::ViewSpec&)> fDescribe;
+	std::function<void()> fAttached;
+	std::function<void()> fDetaching;
+
+	// Gives the view and its descendants to a window; makes their widgets when the parent
+	// has one.
+	void Attach(BWindow* window);
+	void CreatePeers();
+	void DestroyPeers();
+	BView* FindById(int32 id);
+};
+
+#endif

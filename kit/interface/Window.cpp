@@ -1,0 +1,427 @@
+#include <Window.h>
+
+#include <Button.h>
+#include <ListView.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <Message.h>
+
+#include "Display.h"
+#include "DisplayHook.h"
+#include "LooperPrivate.h"
+#include "ViewPrivate.h"
+#include "WindowList.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+class BWindowPrivate
+{
+public:
+	display::Peer* fPeer = NULL;
+	BView* fRoot = NULL;
+	std::string fTitle;
+	window_look fLook = B_TITLED_WINDOW_LOOK;
+	window_feel fFeel = B_NORMAL_WINDOW_FEEL;
+	uint32 fFlags = 0;
+	uint32 fWorkspaces = 0;
+	bool fStarted = false; // its thread runs
+	bool fHidden = true;
+	float fMinWidth = 0, fMaxWidth = 100000, fMinHeight = 0, fMaxHeight = 100000;
+	BMenuBar* fKeyMenuBar = NULL;
+	BButton* fDefaultButton = NULL;
+	bool fListed = false; // among the open windows
+};
+
+// #pragma mark - the window list
+
+namespace {
+
+struct WindowListState
+{
+	std::mutex mutex;
+	std::condition_variable changed;
+	std::vector<BWindow*> open;
+	int32 alive = 0;
+};
+
+WindowListState& TheList()
+{
+	static WindowListState* state = new WindowListState;
+	return *state;
+}
+
+void Unlist(BWindow* window, BWindowPrivate* data)
+{
+	WindowListState& list = TheList();
+	std::lock_guard<std::mutex> lock(list.mutex);
+	if (!data->fListed)
+		return;
+	data->fListed = false;
+	list.open.erase(std::find(list.open.begin(), list.open.end(), window));
+}
+
+} // namespace
+
+int32 window_list::CountOpen()
+{
+	WindowListState& list = TheList();
+	std::lock_guard<std::mutex> lock(list.mutex);
+	return (int32)list.open.size();
+}
+
+BWindow* window_list::OpenAt(int32 index)
+{
+	WindowListState& list = TheList();
+	std::lock_guard<std::mutex> lock(list.mutex);
+	if (index < 0 || index >= (int32)list.open.size())
+		return NULL;
+	return list.open[index];
+}
+
+std::vector<int32> window_list::OpenTokens()
+{
+	WindowListState& list = TheList();
+	std::lock_guard<std::mutex> lock(list.mutex);
+	std::vector<int32> tokens;
+	for (BWindow* window : list.open)
+		tokens.push_back(window->Private()->Token());
+	return tokens;
+}
+
+bool window_list::IsOpen(const BLooper* looper, int32* token)
+{
+	WindowListState& list = TheList();
+	std::lock_guard<std::mutex> lock(list.mutex);
+	for (BWindow* window : list.open) {
+		if (static_cast<const BLooper*>(window) != looper)
+			continue;
+		if (token != NULL)
+			*token = window->Private()->Token();
+		return true;
+	}
+	return false;
+}
+
+bool window_list::WaitUntilNone(bigtime_t timeout)
+{
+	WindowListState& list = TheList();
+	std::unique_lock<std::mutex> lock(list.mutex);
+	return list.changed.wait_for(lock, std::chrono::microseconds(timeout),
+	                             [&list] { return list.alive == 0; });
+}
+
+display::Peer* display::PeerOf(const BWindow* window)
+{
+	return window != NULL ? window->WindowPrivate()->fPeer : NULL;
+}
+
+// #pragma mark - BWindow
+
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+                 uint32 workspace)
+    : BLooper(title), fWindowPrivate(new BWindowPrivate)
+{
+	BWindowPrivate* data = fWindowPrivate;
+	data->fTitle = title != NULL ? title : "";
+	data->fLook = look;
+	data->fFeel = feel;
+	data->fFlags = flags;
+	data->fWorkspaces = workspace;
+
+	display::WindowSpec spec;
+	spec.looperToken = Private()->Token();
+	spec.frame = frame;
+	spec.title = data->fTitle;
+	spec.look = look;
+	spec.feel = feel;
+	spec.flags = flags;
+	data->fPeer = display::WindowCreate(spec);
+
+	data->fRoot =
+	    new BView(BRect(0, 0, frame.Width(), frame.Height()), NULL, B_FOLLOW_ALL_SIDES, 0);
+	BViewPrivate* root = data->fRoot->Private();
+	root->fIsRoot = true;
+	root->fPeer = data->fPeer;
+	root->Attach(this);
+
+	WindowListState& list = TheList();
+	std::lock_guard<std::mutex> lock(list.mutex);
+	list.open.push_back(this);
+	list.alive++;
+	data->fListed = true;
+}
+
+BWindow::~BWindow()
+{
+	BWindowPrivate* data = fWindowPrivate;
+	Unlist(this, data);
+	data->fDefaultButton = NULL;
+	delete data->fRoot; // every view, and with them their widgets
+	display::WindowDestroy(data->fPeer);
+	delete data;
+	fWindowPrivate = NULL;
+
+	WindowListState& list = TheList();
+	std::lock_guard<std::mutex> lock(list.mutex);
+	list.alive--;
+	list.changed.notify_all();
+}
+
+void BWindow::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+bool BWindow::QuitRequested()
+{
+	return true;
+}
+
+void BWindow::Quit()
+{
+	// Off the list and off the screen at once; the object goes when the loop ends.
+	Unlist(this, fWindowPrivate);
+	if (!fWindowPrivate->fHidden) {
+		fWindowPrivate->fHidden = true;
+		display::WindowSetVisible(fWindowPrivate->fPeer, false);
+	}
+	if (!fWindowPrivate->fStarted) {
+		// No thread: the looper goes now, from here.
+		BLooper::Quit();
+		return;
+	}
+	BLooper::Quit();
+}
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	int32 id = 0;
+	switch (message->what) {
+	case display::KIT_INVOKED:
+		if (message->FindInt32("id", &id) == B_OK) {
+			if (BControl* control =
+			        dynamic_cast<BControl*>(fWindowPrivate->fRoot->Private()->FindById(id)))
+				control->Invoke();
+		}
+		return;
+	case display::KIT_SELECTION:
+	case display::KIT_LIST_INVOKED:
+		if (message->FindInt32("id", &id) == B_OK) {
+			BListView* list =
+			    dynamic_cast<BListView*>(fWindowPrivate->fRoot->Private()->FindById(id));
+			if (list != NULL && message->what == display::KIT_SELECTION)
+				list->SelectionChanged();
+			else if (list != NULL)
+				list->Invoked();
+		}
+		return;
+	case display::KIT_MENU_ITEM:
+		if (message->FindInt32("id", &id) == B_OK)
+			MenuItemChosen(id);
+		return;
+	}
+	BLooper::DispatchMessage(message, handler);
+}
+
+void BWindow::MenuItemChosen(int32 id)
+{
+	std::function<BMenuItem*(BView*)> find = [&find, id](BView* view) -> BMenuItem* {
+		if (BMenu* menu = dynamic_cast<BMenu*>(view)) {
+			if (BMenuItem* item = menu->ItemWithId(id))
+				return item;
+		}
+		for (int32 i = 0; i < view->CountChildren(); i++) {
+			if (BMenuItem* item = find(view->ChildAt(i)))
+				return item;
+		}
+		return NULL;
+	};
+	BMenuItem* item = find(fWindowPrivate->fRoot);
+	if (item == NULL || item->Message() == NULL)
+		return;
+	// Without a target of its own, an item's message goes to its window.
+	if (item->Target(NULL) == NULL)
+		PostMessage(item->Message());
+	else
+		item->Invoke();
+}
+
+void BWindow::Show()
+{
+	BWindowPrivate* data = fWindowPrivate;
+	if (data->fHidden) {
+		data->fHidden = false;
+		display::WindowSetVisible(data->fPeer, true);
+	}
+	if (!data->fStarted) {
+		data->fStarted = true;
+		Run();
+	}
+}
+
+void BWindow::Hide()
+{
+	if (fWindowPrivate->fHidden)
+		return;
+	fWindowPrivate->fHidden = true;
+	display::WindowSetVisible(fWindowPrivate->fPeer, false);
+}
+
+bool BWindow::IsHidden() const
+{
+	return fWindowPrivate->fHidden;
+}
+
+void BWindow::Activate(bool active)
+{
+	if (active)
+		display::WindowActivate(fWindowPrivate->fPeer);
+}
+
+bool BWindow::IsActive() const
+{
+	return display::WindowIsActive(fWindowPrivate->fPeer);
+}
+
+void BWindow::Minimize(bool minimize)
+{
+	display::WindowMinimize(fWindowPrivate->fPeer, minimize);
+}
+
+bool BWindow::IsMinimized() const
+{
+	return display::WindowIsMinimized(fWindowPrivate->fPeer);
+}
+
+void BWindow::MoveTo(float x, float y)
+{
+	display::WindowMoveTo(fWindowPrivate->fPeer, x, y);
+}
+
+void BWindow::MoveTo(BPoint point)
+{
+	MoveTo(point.x, point.y);
+}
+
+void BWindow::ResizeTo(float width, float height)
+{
+	display::WindowResizeTo(fWindowPrivate->fPeer, width, height);
+}
+
+BRect BWindow::Frame() const
+{
+	return display::WindowFrame(fWindowPrivate->fPeer);
+}
+
+BRect BWindow::Bounds() const
+{
+	BRect frame = Frame();
+	return BRect(0, 0, frame.Width(), frame.Height());
+}
+
+void BWindow::SetTitle(const char* title)
+{
+	fWindowPrivate->fTitle = title != NULL ? title : "";
+	display::WindowSetTitle(fWindowPrivate->fPeer, fWindowPrivate->fTitle);
+}
+
+const char* BWindow::Title() const
+{
+	return fWindowPrivate->fTitle.c_str();
+}
+
+window_look BWindow::Look() const
+{
+	return fWindowPrivate->fLook;
+}
+
+window_feel BWindow::Feel() const
+{
+	return fWindowPrivate->fFeel;
+}
+
+uint32 BWindow::Flags() const
+{
+	return fWindowPrivate->fFlags;
+}
+
+uint32 BWindow::Workspaces() const
+{
+	return fWindowPrivate->fWorkspaces;
+}
+
+void BWindow::AddChild(BView* child, BView* before)
+{
+	fWindowPrivate->fRoot->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child)
+{
+	return fWindowPrivate->fRoot->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const
+{
+	return fWindowPrivate->fRoot->CountChildren();
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+	return fWindowPrivate->fRoot->ChildAt(index);
+}
+
+BView* BWindow::FindView(const char* name) const
+{
+	return fWindowPrivate->fRoot->FindView(name);
+}
+
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+	BWindowPrivate* data = fWindowPrivate;
+	data->fMinWidth = minWidth;
+	data->fMaxWidth = maxWidth;
+	data->fMinHeight = minHeight;
+	data->fMaxHeight = maxHeight;
+	display::WindowSetSizeLimits(data->fPeer, minWidth, maxWidth, minHeight, maxHeight);
+}
+
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
+                            float* maxHeight) const
+{
+	BWindowPrivate* data = fWindowPrivate;
+	if (minWidth != NULL)
+		*minWidth = data->fMinWidth;
+	if (maxWidth != NULL)
+		*maxWidth = data->fMaxWidth;
+	if (minHeight != NULL)
+		*minHeight = data->fMinHeight;
+	if (maxHeight != NULL)
+		*maxHeight = data->fMaxHeight;
+}
+
+void BWindow::SetKeyMenuBar(BMenuBar* bar)
+{
+	fWindowPrivate->fKeyMenuBar = bar;
+}
+
+BMenuBar* BWindow::KeyMenuBar() const
+{
+	return fWindowPrivate->fKeyMenuBar;
+}
+
+void BWindow::SetDefaultButton(BButton* button)
+{
+	fWindowPrivate->fDefaultButton = button;
+	display::WindowSetDefaultButton(fWindowPrivate->fPeer, display::PeerOf(button));
+}
+
+BButton* BWindow::DefaultButton() const
+{
+	return fWindowPrivate->fDefaultButton;
+}

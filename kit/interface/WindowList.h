@@ -1,0 +1,27 @@
+#ifndef _WINDOW_LIST_H
+#define _WINDOW_LIST_H
+
+// Kit-private: the application's windows, for WindowAt and for Run's wait for their end.
+
+#include <SupportDefs.h>
+
+#include <vector>
+
+class BLooper;
+class BWindow;
+
+namespace window_list {
+
+// Open windows (constructed, not yet quitting), in creation order.
+int32 CountOpen();
+BWindow* OpenAt(int32 index);
+// The looper tokens of the open windows, in creation order.
+std::vector<int32> OpenTokens();
+// True while the window is among the open windows; its token through *token.
+bool IsOpen(const BLooper* looper, int32* token = NULL);
+// Waits until every window object has been destroyed; false after timeout microseconds.
+bool WaitUntilNone(bigtime_t timeout);
+
+} // namespace window_list
+
+#endif

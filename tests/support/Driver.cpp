@@ -1,0 +1,372 @@
+// The test driver: acts on the real widgets through Qt's own event path, on the display
+// thread, and waits until the loopers have handled what followed.
+
+#include "Driver.h"
+
+#include <Application.h>
+#include <ListView.h>
+#include <Looper.h>
+#include <TextControl.h>
+#include <View.h>
+#include <Window.h>
+
+#include "DisplayHook.h"
+#include "LooperPrivate.h"
+#include "Widgets.h"
+#include "WindowList.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace driver {
+
+namespace {
+
+const bigtime_t kWaitTimeout = 5 * 1000 * 1000;
+const auto kGiveUpAfter = std::chrono::seconds(5);
+
+// The looper's token, without touching a window that may be gone.
+bool TokenOf(BLooper* looper, int32* token)
+{
+	if (looper == NULL)
+		return false;
+	if (window_list::IsOpen(looper, token))
+		return true;
+	if (looper == be_app && be_app != NULL) {
+		*token = be_app->Private()->Token();
+		return true;
+	}
+	return false;
+}
+
+// One round: the display served everything, then the looper handled everything posted to it.
+// Stable when nothing new was posted meanwhile.
+bool Round(const std::vector<int32>& tokens, bool* stable)
+{
+	uint64 before = display::PostedEvents();
+	display::Fence();
+	for (int32 token : tokens) {
+		status_t status = BLooperPrivate::WaitUntilIdle(token, kWaitTimeout);
+		if (status == B_TIMED_OUT)
+			return false;
+	}
+	display::Fence();
+	*stable = display::PostedEvents() == before;
+	if (getenv("WN_DRIVER_DEBUG")) {
+		fprintf(stderr, "round: posted %llu -> %llu;", (unsigned long long)before,
+		        (unsigned long long)display::PostedEvents());
+		for (int32 token : tokens)
+			fprintf(stderr, " %d:%d", token, BLooperPrivate::QueueLength(token));
+		fprintf(stderr, "\n");
+	}
+	for (int32 token : tokens) {
+		if (BLooperPrivate::QueueLength(token) != 0)
+			*stable = false;
+	}
+	return true;
+}
+
+// A looper that is not running yet (its thread about to start) keeps its queue: give it time.
+void Pause()
+{
+	std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool WaitForTokens(const std::vector<int32>& tokens)
+{
+	auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
+	while (std::chrono::steady_clock::now() < deadline) {
+		bool stable = false;
+		if (!Round(tokens, &stable))
+			return false;
+		if (stable)
+			return true;
+		Pause();
+	}
+	return false;
+}
+
+QWidget* WindowWidget(BWindow* window)
+{
+	return display::WidgetOf(display::PeerOf(window));
+}
+
+bool ShownOnScreen(QWidget* widget)
+{
+	return widget != nullptr && widget->isVisible();
+}
+
+QString Plain(QString text)
+{
+	return text.replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
+// Makes the window the active one, as a click on it would; synchronous, so that no event
+// loop runs inside a display request.
+void MakeActive(QWidget* window)
+{
+	QT_WARNING_PUSH
+	QT_WARNING_DISABLE_DEPRECATED
+	QApplication::setActiveWindow(window);
+	QT_WARNING_POP
+}
+
+} // namespace
+
+bool WaitForLooper(BLooper* looper)
+{
+	int32 token = 0;
+	if (!TokenOf(looper, &token)) {
+		// Gone, or going: what it asked of the display is still served.
+		display::Fence();
+		return true;
+	}
+	return WaitForTokens({token});
+}
+
+bool Settle()
+{
+	auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
+	while (std::chrono::steady_clock::now() < deadline) {
+		std::vector<int32> windows = window_list::OpenTokens();
+		std::vector<int32> tokens = windows;
+		if (be_app != NULL)
+			tokens.push_back(be_app->Private()->Token());
+		bool stable = false;
+		if (!Round(tokens, &stable))
+			return false;
+		// No window came or went meanwhile either.
+		if (stable && windows == window_list::OpenTokens())
+			return true;
+		Pause();
+	}
+	return false;
+}
+
+bool Click(BView* view)
+{
+	if (view == NULL || view->Window() == NULL)
+		return false;
+	BWindow* window = view->Window();
+	bool done = false;
+	display::RunSync([view, &done] {
+		QWidget* widget = display::WidgetOf(display::PeerOf(view));
+		if (!ShownOnScreen(widget) || !widget->isEnabled())
+			return;
+		MakeActive(widget->window());
+		QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+		done = true;
+	});
+	return WaitForLooper(window) && done;
+}
+
+bool Click(BWindow* window, const char* viewName)
+{
+	if (window == NULL || !window->Lock())
+		return false;
+	BView* view = window->FindView(viewName);
+	window->Unlock();
+	return Click(view);
+}
+
+bool Type(BTextControl* control, const char* text)
+{
+	if (control == NULL || control->Window() == NULL)
+		return false;
+	bool done = false;
+	QString typed = QString::fromUtf8(text != NULL ? text : "");
+	display::RunSync([control, typed, &done] {
+		QWidget* widget = display::WidgetOf(display::PeerOf(control));
+		if (!ShownOnScreen(widget))
+			return;
+		QLineEdit* edit = static_cast<display::TextControlWidget*>(widget)->Edit();
+		MakeActive(widget->window());
+		edit->setFocus(Qt::MouseFocusReason);
+		edit->selectAll();
+		QTest::keyClick(edit, Qt::Key_Backspace);
+		QTest::keyClicks(edit, typed);
+		done = edit->text() == typed;
+	});
+	return WaitForLooper(control->Window()) && done;
+}
+
+static bool ClickRowWith(BListView* list, int32 index, bool twice)
+{
+	if (list == NULL || list->Window() == NULL)
+		return false;
+	bool done = false;
+	display::RunSync([list, index, twice, &done] {
+		QWidget* widget = display::WidgetOf(display::PeerOf(list));
+		if (!ShownOnScreen(widget))
+			return;
+		QListWidget* qlist = static_cast<QListWidget*>(widget);
+		QListWidgetItem* item = qlist->item(index);
+		if (item == nullptr)
+			return;
+		MakeActive(widget->window());
+		qlist->scrollToItem(item);
+		QPoint at = qlist->visualItemRect(item).center();
+		if (twice) {
+			// What a mouse sends for a double-click: press, release, double-click, release.
+			QWidget* viewport = qlist->viewport();
+			QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+			QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+			QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+			QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+		} else {
+			QTest::mouseClick(qlist->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+		}
+		done = true;
+	});
+	return WaitForLooper(list->Window()) && done;
+}
+
+bool ClickRow(BListView* list, int32 index)
+{
+	return ClickRowWith(list, index, false);
+}
+
+bool DoubleClickRow(BListView* list, int32 index)
+{
+	return ClickRowWith(list, index, true);
+}
+
+bool PressKey(BWindow* window, const char* key)
+{
+	if (window == NULL || key == NULL)
+		return false;
+	QKeySequence sequence(QString::fromUtf8(key));
+	if (sequence.isEmpty())
+		return false;
+	QKeyCombination combination = sequence[0];
+	bool done = false;
+	display::RunSync([window, combination, &done] {
+		QWidget* widget = WindowWidget(window);
+		if (!ShownOnScreen(widget))
+			return;
+		MakeActive(widget);
+		QWidget* target = widget->focusWidget() != nullptr ? widget->focusWidget() : widget;
+		QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+		done = true;
+	});
+	return WaitForLooper(window) && done;
+}
+
+bool PressCloseBox(BWindow* window)
+{
+	if (window == NULL || !window_list::IsOpen(window))
+		return false;
+	bool done = false;
+	display::RunSync([window, &done] {
+		QWidget* widget = WindowWidget(window);
+		if (!ShownOnScreen(widget))
+			return;
+		widget->close(); // the kit turns the close event into B_QUIT_REQUESTED
+		done = true;
+	});
+	return WaitForLooper(window) && done;
+}
+
+bool ResizeByUser(BWindow* window, int width, int height)
+{
+	if (window == NULL)
+		return false;
+	bool done = false;
+	display::RunSync([window, width, height, &done] {
+		QWidget* widget = WindowWidget(window);
+		if (widget == nullptr)
+			return;
+		widget->resize(width, height);
+		display::FollowResize(widget);
+		done = true;
+	});
+	return WaitForLooper(window) && done;
+}
+
+bool ChooseMenuItem(BWindow* window, const char* label)
+{
+	if (window == NULL || label == NULL)
+		return false;
+	bool done = false;
+	QString wanted = QString::fromUtf8(label);
+	display::RunSync([window, wanted, &done] {
+		QWidget* widget = WindowWidget(window);
+		if (!ShownOnScreen(widget))
+			return;
+		MakeActive(widget);
+		for (QMenuBar* bar : widget->findChildren<QMenuBar*>()) {
+			for (QAction* title : bar->actions()) {
+				QMenu* menu = title->menu();
+				if (menu == nullptr)
+					continue;
+				for (QAction* item : menu->actions()) {
+					if (item->isSeparator() || Plain(item->text()) != wanted)
+						continue;
+					// Open the menu from the bar, then click the item.
+					QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+					                  bar->actionGeometry(title).center());
+					if (!menu->isVisible())
+						return;
+					QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+					                  menu->actionGeometry(item).center());
+					done = true;
+					return;
+				}
+			}
+		}
+	});
+	return WaitForLooper(window) && done;
+}
+
+BWindow* WindowTitled(const char* title)
+{
+	if (title == NULL)
+		return NULL;
+	QString wanted = QString::fromUtf8(title);
+	for (int32 i = 0; i < window_list::CountOpen(); i++) {
+		BWindow* window = window_list::OpenAt(i);
+		if (window == NULL)
+			continue;
+		bool match = false;
+		display::RunSync([window, &wanted, &match] {
+			QWidget* widget = WindowWidget(window);
+			match = widget != nullptr && widget->isVisible() && widget->windowTitle() == wanted;
+		});
+		if (match)
+			return window;
+	}
+	return NULL;
+}
+
+bool IsOpen(BWindow* window)
+{
+	return window_list::IsOpen(window);
+}
+
+bool Screenshot(BWindow* window, const std::string& pngPath)
+{
+	if (window == NULL || !window_list::IsOpen(window))
+		return false;
+	bool saved = false;
+	display::RunSync([window, &pngPath, &saved] {
+		QWidget* widget = WindowWidget(window);
+		if (widget == nullptr)
+			return;
+		saved = widget->grab().save(QString::fromStdString(pngPath), "PNG");
+	});
+	return saved;
+}
+
+} // namespace driver
