@@ -66,7 +66,9 @@ status_t find_directory(directory_which which, BPath* path, bool createIt, BVolu
 		return B_BAD_VALUE;
 	}
 
-	if (createIt) {
+	// The platform always has a settings folder; here it is made, as the XDG rules ask, the
+	// first time it is looked up.
+	if (createIt || which == B_USER_SETTINGS_DIRECTORY) {
 		status_t status = create_folders(found);
 		if (status != B_OK)
 			return status;

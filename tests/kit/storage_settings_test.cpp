@@ -98,13 +98,11 @@ TEST(SettingsFolderCreation, CreatesMissingFoldersOwnerOnlyWhateverTheUmask)
 	std::string config = world.Root() + "/made/config";
 	setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
-	BPath path;
-	ASSERT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, &path, false), B_OK);
 	struct stat info;
-	EXPECT_NE(stat(config.c_str(), &info), 0) << "a lookup alone must not create anything";
-
+	BPath path;
 	mode_t old = umask(0277);
-	status_t status = find_directory(B_USER_SETTINGS_DIRECTORY, &path, true);
+	// A settings folder always exists: even a plain lookup makes a missing one.
+	status_t status = find_directory(B_USER_SETTINGS_DIRECTORY, &path, false);
 	umask(old);
 	ASSERT_EQ(status, B_OK);
 	EXPECT_EQ(std::string(path.Path()), config);
