@@ -7,6 +7,8 @@
 
 set -u
 
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 TIMEOUT=${E2E_TIMEOUT:-15}
 XVFB_PID=""
 APP_PID=""
@@ -82,6 +84,8 @@ EOF
 	export XDG_DATA_DIRS="$WORK/data" XDG_CONFIG_DIRS="$WORK/config-dirs"
 	export XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=xcb
 	unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+	# Only matters in a sanitizer build.
+	export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$E2E_DIR/lsan.supp"
 
 	# A private X server on a display it picks itself.
 	: >"$WORK/display"
