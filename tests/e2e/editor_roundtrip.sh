@@ -24,7 +24,8 @@ main_layout() {
 	local min
 	min=$(xprop -id "$MAIN" WM_NORMAL_HINTS 2>/dev/null |
 		sed -n 's/.*minimum size: \([0-9]*\) by.*/\1/p')
-	# The window's minimum width is the right edge of "Remove": 15 + 3 button widths.
+	# The window's minimum width is the right edge of "Remove": 15 + 3 button widths. Without
+	# xprop, a width of 60 still puts every click inside its button for the usual fonts.
 	B=$(((${min:-195} - 15) / 3))
 	BG_Y=$((WY + 17))
 	ROW0_X=$((WX + 60)) ROW0_Y=$((BG_Y + 16 + 7))

@@ -33,6 +33,10 @@ ${T}</Window>
 </State>
 EOF
 cp "$STATE" "$WORK/prepared"
+# An old time stamp and a mode the program never gives its file: a state left unwritten
+# cannot pass for a written one.
+chmod 644 "$STATE"
+touch -d '2001-01-01 00:00:00' "$STATE"
 
 note "start with the prepared state"
 start_app
@@ -45,6 +49,9 @@ import -window "$MAIN" "$OUT_DIR/e2e-restored-window.png" || fail "no screenshot
 note "SIGTERM quits normally and writes the same state"
 kill -TERM "$APP_PID"
 expect_app_exit_0
+[ "$(stat -c %Y "$STATE")" != "$(date -d '2001-01-01 00:00:00' +%s)" ] ||
+	fail "the state file was not written"
+[ "$(stat -c %a "$STATE")" = 600 ] || fail "state file mode $(stat -c %a "$STATE")"
 cmp "$WORK/prepared" "$STATE" || fail "the state file changed:
 $(diff "$WORK/prepared" "$STATE")"
 
