@@ -94,7 +94,9 @@ void RemoveSignals()
 	gSignalPipe[0] = gSignalPipe[1] = -1;
 }
 
-// Noise that Qt prints in our set-up and that says nothing to the user.
+// Noise that Qt prints in our set-up and that says nothing to the user. (The timer warning
+// comes from Qt's global pixmap cache when a second application object runs in the same
+// process, as in the kit's tests: the cache keeps working, unflushed.)
 bool IsNoise(const QString& text)
 {
 	return text.contains(QLatin1String("was not created in the main() thread")) ||

@@ -196,7 +196,15 @@ bool Type(BTextControl* control, const char* text)
 		edit->setFocus(Qt::MouseFocusReason);
 		edit->selectAll();
 		QTest::keyClick(edit, Qt::Key_Backspace);
-		QTest::keyClicks(edit, typed);
+		for (QChar c : typed) {
+			// QTest knows keys only for ASCII; other characters come as text, as from an
+			// input method.
+			if (c.unicode() < 128 && c.isPrint())
+				QTest::keyClick(edit, c.toLatin1());
+			else
+				QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c),
+				                    Qt::NoModifier);
+		}
 		done = edit->text() == typed;
 	});
 	return WaitForLooper(control->Window()) && done;
