@@ -1,0 +1,139 @@
+#ifndef WN_PROGRAM_HARNESS_H
+#define WN_PROGRAM_HARNESS_H
+
+// What the program tests share: a private settings folder and screen, the application running
+// on a thread of its own while the test's thread acts as the user, and small views of what the
+// windows show, read under the window's lock.
+
+#include <Rect.h>
+#include <SupportDefs.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TempHome.h"
+
+class BButton;
+class BListView;
+class BLooper;
+class BView;
+class BWindow;
+class WnApplication;
+
+void PrintTo(const BRect& r, std::ostream* os);
+
+// A Qt offscreen screen of the given size in pixels; it takes effect for the next application.
+void UseScreen(const TempHome& home, int width, int height);
+
+class ProgramHarness
+{
+public:
+	// A fresh settings folder and a 1024 by 768 screen.
+	ProgramHarness(int screenWidth = 1024, int screenHeight = 768);
+	// Quits the application if it still runs.
+	~ProgramHarness();
+
+	TempHome& Home() { return fHome; }
+	std::string SettingsDir() const; // .../Hollowfen/Wrennick
+	std::string StatePath() const { return fHome.StatePath(); }
+	std::string TempStatePath() const { return fHome.StatePath() + ".tmp"; }
+
+	// Constructs the application on its thread (reading the state, showing the main window) and
+	// runs it. True once its loop runs and the display has settled. Once an application
+	// has ended, the next one can be started in the same settings folder.
+	bool Start();
+	// Posts B_QUIT_REQUESTED to the application and waits for its loop to end; true when it did.
+	bool Quit();
+	// Waits for the application's loop to end (the object is then deleted).
+	bool WaitForEnd(int seconds = 10);
+	bool Ended();
+
+	WnApplication* App() const { return fApp; }
+	// SaveState on the running application, with the application locked as its own thread
+	// would have it.
+	status_t SaveNow();
+	// The shown main window, or NULL.
+	BWindow* MainWindow() const;
+
+private:
+	void Main();
+
+	TempHome fHome;
+	std::thread fThread;
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	WnApplication* fApp;
+	bool fConstructed; // and running
+	bool fEnded;
+};
+
+// Holds a looper's lock for a scope, so that a failed assertion does not leave it locked.
+class LooperLock
+{
+public:
+	explicit LooperLock(BLooper* looper);
+	~LooperLock();
+	bool IsLocked() const { return fLocked; }
+
+private:
+	BLooper* fLooper;
+	bool fLocked;
+};
+
+// Every view of the window's tree with that name, depth first.
+std::vector<BView*> ViewsNamed(BWindow* window, const char* name);
+// A view's frame in the coordinates of the window's "bg" view (or of the window, for views
+// that are not inside "bg").
+BRect FrameInBackground(BWindow* window, BView* view);
+
+// Read under the window's lock.
+struct ButtonState
+{
+	bool found = false;
+	std::string label;
+	bool enabled = false;
+	bool hidden = false;
+	BRect frame;
+	bool hasValue = false;
+	std::string value; // the "value" of its message
+};
+ButtonState StateOf(BWindow* window, BButton* button);
+ButtonState ButtonNamed(BWindow* window, const char* name);
+// The paste buttons, in the order they were made.
+std::vector<BButton*> PasteButtons(BWindow* window);
+BListView* EntryList(BWindow* window);
+std::vector<std::string> RowTexts(BWindow* window);
+int32 SelectedRow(BWindow* window);
+std::string CountText(BWindow* window);
+
+// What the clipboard holds as "text/plain", and whether it holds that at all.
+bool ClipboardText(std::string* text);
+
+// The state document as the program writes it, for a main window with this frame record and
+// these Entry elements (each a complete line set, indented for depth 3).
+std::string StateDocument(const std::string& frameRecord, const std::string& entries);
+// One Entry element at depth 3, with its pairs.
+std::string EntryElement(const std::string& name, const std::string& url,
+                         const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// Counts renames onto a file name in a folder, as a save makes them.
+class RenameCounter
+{
+public:
+	RenameCounter(const std::string& folder, const std::string& name);
+	~RenameCounter();
+	bool IsValid() const { return fFd >= 0; }
+	// Renames onto the name seen since construction.
+	int Count();
+
+private:
+	int fFd;
+	std::string fName;
+	int fCount;
+};
+
+#endif

@@ -1,0 +1,225 @@
+// The main window's views as built for the default frame, and how they follow a resize.
+
+#include <gtest/gtest.h>
+
+#include <AppDefs.h>
+#include <Button.h>
+#include <ListView.h>
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <View.h>
+#include <Window.h>
+
+#include "Driver.h"
+#include "ProgramHarness.h"
+
+#include <string.h>
+
+namespace {
+
+struct ViewCase
+{
+	const char* name; // NULL: the menu bar
+	int nth;          // among the views of that name
+	const char* parent;
+	BRect frame;   // in "bg" coordinates, or the window's for its own children
+	BRect resized; // after the window grew by 200 by 100
+	uint32 mode;
+	uint32 flags;
+	uint32 code; // of a button's or control's message, 0 for none
+};
+
+class MainLayout : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fProgram.Start());
+		fWindow = fProgram.MainWindow();
+		ASSERT_NE(fWindow, nullptr);
+		BView* bg = Named("bg", 0);
+		ASSERT_NE(bg, nullptr);
+		ASSERT_TRUE(fWindow->Lock());
+		float change = bg->StringWidth("Change");
+		float remove = bg->StringWidth("Remove");
+		fB = (change > remove ? change : remove) + 20;
+		fT1 = bg->StringWidth("Go to website");
+		fT2 = bg->StringWidth("Copy to paste buffer");
+		fWindow->Unlock();
+	}
+
+	BView* Named(const char* name, int nth)
+	{
+		if (name == NULL) {
+			EXPECT_TRUE(fWindow->Lock());
+			BView* bar = fWindow->KeyMenuBar();
+			fWindow->Unlock();
+			return bar;
+		}
+		std::vector<BView*> views = ViewsNamed(fWindow, name);
+		return nth < (int)views.size() ? views[nth] : NULL;
+	}
+
+	std::vector<ViewCase> Cases()
+	{
+		float B = fB;
+		const uint32 bottomLeft = B_FOLLOW_LEFT | B_FOLLOW_BOTTOM;
+		const uint32 topRight = B_FOLLOW_RIGHT | B_FOLLOW_TOP;
+		const uint32 button = B_WILL_DRAW | B_NAVIGABLE;
+		return {
+		    {NULL, 0, NULL, BRect(0, 0, 361, 16), BRect(0, 0, 561, 16),
+		     B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, 0, 0},
+		    {"bg", 0, NULL, BRect(0, 17, 360, 286), BRect(0, 17, 560, 386), B_FOLLOW_ALL_SIDES,
+		     B_WILL_DRAW, 0},
+		    {"EntryList", 0, "ScrollEntryList", BRect(5, 16, 172, 209), BRect(5, 16, 372, 309),
+		     B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE, 'iEnI'},
+		    {"entry plug", 0, "bg", BRect(174, 211, 187, 224), BRect(374, 311, 387, 324),
+		     B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, 0, 0},
+		    {"Entries", 0, "bg", BRect(5, 5, 172, 15), BRect(5, 5, 172, 15),
+		     B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW, 0},
+		    {"Entry string", 0, "bg", BRect(5, 230, 172, 240), BRect(5, 330, 172, 340), bottomLeft,
+		     B_WILL_DRAW, 0},
+		    {"button:AddEntry", 0, "bg", BRect(5, 245, 5 + B, 269), BRect(5, 345, 5 + B, 369),
+		     bottomLeft, button, 'addE'},
+		    {"button:ChangeEntry", 0, "bg", BRect(10 + B, 245, 10 + 2 * B, 269),
+		     BRect(10 + B, 345, 10 + 2 * B, 369), bottomLeft, button, 'iEnI'},
+		    {"button:RemoveEntry", 0, "bg", BRect(15 + 2 * B, 245, 15 + 3 * B, 269),
+		     BRect(15 + 2 * B, 345, 15 + 3 * B, 369), bottomLeft, button, 'rmvE'},
+		    {"plug", 0, NULL, BRect(0, 287, 346, 301), BRect(0, 387, 546, 401),
+		     B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW, 0},
+		    {"label", 0, "bg", BRect(192, 5, 192 + fT1 + 5, 15), BRect(392, 5, 392 + fT1 + 5, 15),
+		     topRight, B_WILL_DRAW, 0},
+		    {"button:copyurl", 0, "bg", BRect(192, 13, 355, 37), BRect(392, 13, 555, 37), topRight,
+		     button, 'cpyU'},
+		    {"label", 1, "bg", BRect(192, 47, 192 + fT2 + 5, 57), BRect(392, 47, 392 + fT2 + 5, 57),
+		     topRight, B_WILL_DRAW, 0},
+		};
+	}
+
+	void ExpectFrames(bool resized)
+	{
+		for (const ViewCase& c : Cases()) {
+			SCOPED_TRACE(std::string(c.name ? c.name : "menu bar") + " #" + std::to_string(c.nth));
+			BView* view = Named(c.name, c.nth);
+			ASSERT_NE(view, nullptr);
+			EXPECT_EQ(FrameInBackground(fWindow, view), resized ? c.resized : c.frame);
+		}
+	}
+
+	ProgramHarness fProgram;
+	BWindow* fWindow = nullptr;
+	float fB = 0;
+	float fT1 = 0;
+	float fT2 = 0;
+};
+
+TEST_F(MainLayout, EveryViewHasItsFrameModeFlagsAndMessage)
+{
+	ExpectFrames(false);
+	for (const ViewCase& c : Cases()) {
+		SCOPED_TRACE(std::string(c.name ? c.name : "menu bar") + " #" + std::to_string(c.nth));
+		BView* view = Named(c.name, c.nth);
+		ASSERT_NE(view, nullptr);
+		ASSERT_TRUE(fWindow->Lock());
+		EXPECT_EQ(view->ResizingMode(), c.mode);
+		if (c.name != NULL) {
+			EXPECT_EQ(view->Flags(), c.flags);
+		}
+		BView* parent = view->Parent();
+		if (c.parent == NULL) {
+			EXPECT_EQ(parent, nullptr);
+		} else if (parent == NULL) {
+			ADD_FAILURE() << "no parent";
+		} else {
+			EXPECT_STREQ(parent->Name(), c.parent);
+		}
+
+		BButton* button = dynamic_cast<BButton*>(view);
+		if (button != NULL) {
+			BMessage* message = button->Message();
+			EXPECT_EQ(message != NULL ? message->what : 0, c.code);
+			void* pointer = NULL;
+			EXPECT_TRUE(message != NULL && message->FindPointer("button", &pointer) == B_OK);
+			EXPECT_EQ(pointer, button);
+		}
+		BListView* list = dynamic_cast<BListView*>(view);
+		if (list != NULL) {
+			EXPECT_EQ(list->ListType(), B_SINGLE_SELECTION_LIST);
+			BMessage* selection = list->SelectionMessage();
+			BMessage* invocation = list->InvocationMessage();
+			EXPECT_EQ(selection != NULL ? selection->what : 0, (uint32)'iEnS');
+			EXPECT_EQ(invocation != NULL ? invocation->what : 0, c.code);
+		}
+		fWindow->Unlock();
+	}
+}
+
+TEST_F(MainLayout, TheWindowIsADocumentWindowWithAFileMenu)
+{
+	LooperLock lock(fWindow);
+	ASSERT_TRUE(lock.IsLocked());
+	EXPECT_STREQ(fWindow->Title(), "Wrennick");
+	EXPECT_EQ(fWindow->Look(), B_DOCUMENT_WINDOW_LOOK);
+	EXPECT_EQ(fWindow->Feel(), B_NORMAL_WINDOW_FEEL);
+	EXPECT_EQ(fWindow->Flags(), (uint32)(B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK));
+
+	BMenuBar* bar = fWindow->KeyMenuBar();
+	ASSERT_NE(bar, nullptr);
+	EXPECT_EQ(bar->Layout(), B_ITEMS_IN_ROW);
+	ASSERT_EQ(bar->CountItems(), 1);
+	BMenu* file = bar->ItemAt(0)->Submenu();
+	ASSERT_NE(file, nullptr);
+	EXPECT_STREQ(bar->ItemAt(0)->Label(), "File");
+	EXPECT_EQ(bar->ItemAt(0)->Message(), nullptr);
+	EXPECT_EQ(file->Layout(), B_ITEMS_IN_COLUMN);
+	ASSERT_EQ(file->CountItems(), 3);
+	EXPECT_STREQ(file->ItemAt(0)->Label(), "About");
+	EXPECT_EQ(file->ItemAt(0)->Command(), (uint32)B_ABOUT_REQUESTED);
+	EXPECT_EQ(file->ItemAt(0)->Shortcut(), 'A');
+	EXPECT_TRUE(file->ItemAt(1)->IsSeparator());
+	EXPECT_STREQ(file->ItemAt(2)->Label(), "Quit");
+	EXPECT_EQ(file->ItemAt(2)->Command(), (uint32)B_QUIT_REQUESTED);
+	EXPECT_EQ(file->ItemAt(2)->Shortcut(), 'Q');
+}
+
+TEST_F(MainLayout, GrowingTheWindowWidensTheListAndMovesTheRightSideWithTheEdge)
+{
+	ASSERT_TRUE(driver::ResizeByUser(fWindow, 561, 401));
+	ASSERT_TRUE(driver::Settle());
+	ASSERT_TRUE(fWindow->Lock());
+	EXPECT_EQ(fWindow->Bounds(), BRect(0, 0, 560, 400));
+	fWindow->Unlock();
+	ExpectFrames(true);
+
+	// And back.
+	ASSERT_TRUE(driver::ResizeByUser(fWindow, 361, 301));
+	ASSERT_TRUE(driver::Settle());
+	ExpectFrames(false);
+}
+
+TEST_F(MainLayout, TheSizeLimitsHold)
+{
+	float minWidth, maxWidth, minHeight, maxHeight;
+	ASSERT_TRUE(fWindow->Lock());
+	fWindow->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
+	fWindow->Unlock();
+	EXPECT_FLOAT_EQ(minWidth, 15 + 3 * fB);
+	EXPECT_EQ(maxWidth, 100000);
+	EXPECT_EQ(minHeight, 133);
+	EXPECT_EQ(maxHeight, 100000);
+
+	// The user cannot make it narrower than the "Remove" button's right edge, nor shorter.
+	ASSERT_TRUE(driver::ResizeByUser(fWindow, 40, 40));
+	ASSERT_TRUE(driver::Settle());
+	ASSERT_TRUE(fWindow->Lock());
+	BRect bounds = fWindow->Bounds();
+	fWindow->Unlock();
+	EXPECT_GE(bounds.Width(), minWidth - 1);
+	EXPECT_LE(bounds.Width(), minWidth + 1);
+	EXPECT_EQ(bounds.Height(), 133);
+	EXPECT_GE(FrameInBackground(fWindow, Named("bg", 0)).Width(), 15 + 3 * fB - 1);
+}
+
+} // namespace

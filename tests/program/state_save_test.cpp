@@ -1,0 +1,312 @@
+// Saving the state cannot lose the previous one: a folder that cannot be written, a settings
+// path that is not a folder, a full disk and a process killed in the middle of a save all leave
+// the previous state file whole, and the next good save leaves no temporary file behind.
+
+#include <gtest/gtest.h>
+
+#include <Message.h>
+#include <Window.h>
+
+#include "Driver.h"
+#include "ProgramHarness.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+const char* const kRecord = "0.07820137 0.10430248 0.43010753 0.49543677 0";
+
+bool Exists(const std::string& path)
+{
+	struct stat info;
+	return lstat(path.c_str(), &info) == 0;
+}
+
+off_t SizeOf(const std::string& path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+void MakeFolders(ProgramHarness& program)
+{
+	ASSERT_EQ(mkdir((program.Home().ConfigDir() + "/Hollowfen").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir(program.SettingsDir().c_str(), 0700), 0);
+}
+
+// The previous run's state: one entry.
+std::string OldState()
+{
+	return StateDocument(kRecord, EntryElement("old", "", {{"user", "before"}}));
+}
+
+void AddEntry(BWindow* window, const char* name, const std::string& value)
+{
+	BMessage entry('etry');
+	entry.AddString("name", name);
+	entry.AddString("key", "k");
+	entry.AddString("value", value.c_str());
+	ASSERT_EQ(window->PostMessage(&entry), B_OK);
+	ASSERT_TRUE(driver::Settle());
+}
+
+// A program started on the old state, with one entry added since.
+class StateSave : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		MakeFolders(fProgram);
+		ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), OldState()));
+		ASSERT_TRUE(fProgram.Start());
+		fWindow = fProgram.MainWindow();
+		ASSERT_NE(fWindow, nullptr);
+		AddEntry(fWindow, "new", "after");
+	}
+
+	std::string NewState()
+	{
+		return StateDocument(kRecord, EntryElement("new", "", {{"k", "after"}}) +
+		                                  EntryElement("old", "", {{"user", "before"}}));
+	}
+
+	void ExpectOldStateKept()
+	{
+		std::string content;
+		ASSERT_TRUE(ReadWholeFile(fProgram.StatePath(), &content));
+		EXPECT_EQ(content, OldState());
+	}
+
+	void ExpectNewStateSaved()
+	{
+		EXPECT_EQ(fProgram.SaveNow(), 0);
+		std::string content;
+		ASSERT_TRUE(ReadWholeFile(fProgram.StatePath(), &content));
+		EXPECT_EQ(content, NewState());
+		EXPECT_FALSE(Exists(fProgram.TempStatePath()));
+	}
+
+	ProgramHarness fProgram;
+	BWindow* fWindow = nullptr;
+};
+
+TEST_F(StateSave, AGoodSaveReplacesTheStateAndLeavesNoTemporaryFile)
+{
+	ExpectNewStateSaved();
+	struct stat info;
+	ASSERT_EQ(stat(fProgram.StatePath().c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_F(StateSave, ATemporaryFileThatCannotBeOpenedKeepsThePreviousState)
+{
+	// A directory where the temporary file goes: opening it for writing fails, as root too.
+	ASSERT_EQ(mkdir(fProgram.TempStatePath().c_str(), 0700), 0);
+	EXPECT_EQ(fProgram.SaveNow(), -1);
+	ExpectOldStateKept();
+
+	// The quit goes on all the same.
+	ASSERT_TRUE(fProgram.Quit());
+	ExpectOldStateKept();
+
+	ASSERT_EQ(rmdir(fProgram.TempStatePath().c_str()), 0);
+	ASSERT_TRUE(fProgram.Start());
+	fWindow = fProgram.MainWindow();
+	ASSERT_NE(fWindow, nullptr);
+	EXPECT_EQ(RowTexts(fWindow), std::vector<std::string>{"old"});
+	AddEntry(fWindow, "new", "after");
+	ExpectNewStateSaved();
+}
+
+TEST_F(StateSave, AReadOnlyFolderKeepsThePreviousState)
+{
+	if (geteuid() == 0)
+		GTEST_SKIP() << "permissions do not bind root; the directory case covers the open failure";
+	ASSERT_EQ(chmod(fProgram.SettingsDir().c_str(), 0500), 0);
+	EXPECT_EQ(fProgram.SaveNow(), -1);
+	ExpectOldStateKept();
+	EXPECT_FALSE(Exists(fProgram.TempStatePath()));
+
+	ASSERT_EQ(chmod(fProgram.SettingsDir().c_str(), 0700), 0);
+	ExpectNewStateSaved();
+}
+
+TEST_F(StateSave, AFullDiskKeepsThePreviousStateAndRemovesTheTemporaryFile)
+{
+	// The kernel refuses to grow any file of this process past the limit, as a full disk
+	// refuses to grow it: the writes of a document larger than that fail part of the way.
+	AddEntry(fWindow, "large", std::string(256 * 1024, 'x'));
+	struct rlimit previous;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+	struct rlimit limit = previous;
+	limit.rlim_cur = 64 * 1024;
+	void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+	status_t status = fProgram.SaveNow();
+	setrlimit(RLIMIT_FSIZE, &previous);
+	signal(SIGXFSZ, oldHandler);
+
+	EXPECT_EQ(status, -1);
+	ExpectOldStateKept();
+	EXPECT_FALSE(Exists(fProgram.TempStatePath()));
+
+	// With room again, the whole state goes in.
+	EXPECT_EQ(fProgram.SaveNow(), 0);
+	std::string content;
+	ASSERT_TRUE(ReadWholeFile(fProgram.StatePath(), &content));
+	EXPECT_NE(content.find(std::string(256 * 1024, 'x')), std::string::npos);
+	EXPECT_FALSE(Exists(fProgram.TempStatePath()));
+}
+
+TEST_F(StateSave, AStaleTemporaryFileIsReplacedAndTheStateIsOwnerOnly)
+{
+	// What a run killed before its rename could leave, with loose permissions.
+	ASSERT_TRUE(WriteWholeFile(fProgram.TempStatePath(), "<State version = 1.0>\n\t<Win"));
+	ASSERT_EQ(chmod(fProgram.TempStatePath().c_str(), 0644), 0);
+	ExpectNewStateSaved();
+	struct stat info;
+	ASSERT_EQ(stat(fProgram.StatePath().c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST(StateSaveFolders, ARegularFileNamedHollowfenMakesReadingAndWritingFailQuietly)
+{
+	ProgramHarness program;
+	std::string hollowfen = program.Home().ConfigDir() + "/Hollowfen";
+	ASSERT_TRUE(WriteWholeFile(hollowfen, "not a folder\n"));
+	ASSERT_TRUE(program.Start());
+	BWindow* window = program.MainWindow();
+	ASSERT_NE(window, nullptr);
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(window->Frame(), BRect(80, 80, 440, 380));
+	window->Unlock();
+	EXPECT_EQ(CountText(window), "0 items");
+	AddEntry(window, "lost", "v");
+
+	EXPECT_EQ(program.SaveNow(), -1);
+	ASSERT_TRUE(program.Quit());
+	std::string content;
+	ASSERT_TRUE(ReadWholeFile(hollowfen, &content));
+	EXPECT_EQ(content, "not a folder\n");
+	struct stat info;
+	ASSERT_EQ(stat(hollowfen.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+// The real program, in its own process, on the given settings folder.
+pid_t StartProgram()
+{
+	const char* argv[] = {WN_PROGRAM_PATH, NULL};
+	pid_t pid = -1;
+	if (posix_spawn(&pid, WN_PROGRAM_PATH, NULL, NULL, const_cast<char**>(argv), environ) != 0)
+		return -1;
+	return pid;
+}
+
+// Waits until some process has opened the file for reading and closed it again.
+bool WaitForRead(int watch, const std::string& name, int seconds)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	alignas(struct inotify_event) char buffer[4096];
+	while (std::chrono::steady_clock::now() < end) {
+		ssize_t length = read(watch, buffer, sizeof(buffer));
+		for (char* p = buffer; length > 0 && p < buffer + length;) {
+			struct inotify_event* event = reinterpret_cast<struct inotify_event*>(p);
+			if (event->len > 0 && name == event->name)
+				return true;
+			p += sizeof(struct inotify_event) + event->len;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	return false;
+}
+
+bool WaitForExit(pid_t pid, int* status, int seconds)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	while (std::chrono::steady_clock::now() < end) {
+		if (waitpid(pid, status, WNOHANG) == pid)
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	kill(pid, SIGKILL);
+	waitpid(pid, status, 0);
+	return false;
+}
+
+TEST(StateSaveKilled, AProcessKilledWhileItWritesLeavesThePreviousStateWhole)
+{
+	TempHome home;
+	UseScreen(home, 1024, 768);
+	std::string folder = home.ConfigDir() + "/Hollowfen/Wrennick";
+	std::string temp = home.StatePath() + ".tmp";
+	ASSERT_EQ(mkdir((home.ConfigDir() + "/Hollowfen").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+
+	// Large enough that writing it takes many writes.
+	std::string entries;
+	char name[32];
+	for (int i = 0; i < 20000; i++) {
+		snprintf(name, sizeof(name), "entry%05d", i);
+		entries += EntryElement(name, std::string("https://") + name + ".example",
+		                        {{"user", name}, {"password", std::string(1000, 'a' + i % 26)}});
+	}
+	std::string state = StateDocument(kRecord, entries);
+	ASSERT_TRUE(WriteWholeFile(home.StatePath(), state));
+
+	int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+	ASSERT_GE(watch, 0);
+	ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CLOSE_NOWRITE), 0);
+
+	pid_t pid = StartProgram();
+	ASSERT_GT(pid, 0);
+	ASSERT_TRUE(WaitForRead(watch, "state", 60)) << "the program never read its state";
+	// Asked to quit, it saves; it is killed as soon as the save has begun, which shows in the
+	// temporary file, or in the state file itself for a save that writes in place.
+	ASSERT_EQ(kill(pid, SIGTERM), 0);
+	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (SizeOf(temp) <= 0 && SizeOf(home.StatePath()) == (off_t)state.size() &&
+	       std::chrono::steady_clock::now() < end)
+		std::this_thread::sleep_for(std::chrono::microseconds(100));
+	kill(pid, SIGKILL);
+	int status = 0;
+	ASSERT_TRUE(WaitForExit(pid, &status, 30));
+	ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+	    << "the program ended before it was killed";
+
+	std::string content;
+	ASSERT_TRUE(ReadWholeFile(home.StatePath(), &content));
+	EXPECT_TRUE(content == state) << "the previous state was changed";
+	off_t written = SizeOf(temp);
+	EXPECT_GT(written, 0);
+	EXPECT_LT(written, (off_t)state.size()) << "the kill came after the document was written";
+
+	// The next run reads it, and its save replaces the left-over temporary file. What this test
+	// read is no sign of that run.
+	char drain[4096];
+	while (read(watch, drain, sizeof(drain)) > 0) {
+	}
+	pid = StartProgram();
+	ASSERT_GT(pid, 0);
+	ASSERT_TRUE(WaitForRead(watch, "state", 60));
+	ASSERT_EQ(kill(pid, SIGTERM), 0);
+	ASSERT_TRUE(WaitForExit(pid, &status, 60));
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	ASSERT_TRUE(ReadWholeFile(home.StatePath(), &content));
+	EXPECT_TRUE(content == state) << "the state read back and written again differs";
+	EXPECT_FALSE(Exists(temp));
+	close(watch);
+}
+
+} // namespace
