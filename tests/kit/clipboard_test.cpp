@@ -1,0 +1,248 @@
+// The clipboard: Commit publishes the "text/plain" bytes exactly, marked as a secret; under a
+// real X server another program reads those same bytes.
+
+#include "app_fixture.h"
+
+#include <Clipboard.h>
+
+#include "DisplayHook.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kValue("pa$$ \"w\xff"
+                         "rd\xc3\xa9",
+                         11); // one byte that is not UTF-8
+
+status_t Copy(const std::string& bytes)
+{
+	if (!be_clipboard->Lock())
+		return B_ERROR;
+	be_clipboard->Clear();
+	BMessage* data = be_clipboard->Data();
+	status_t status = B_ERROR;
+	if (data != NULL) {
+		data->AddData("text/plain", B_MIME_TYPE, bytes.data(), bytes.size(), true, 1);
+		status = be_clipboard->Commit();
+	}
+	be_clipboard->Unlock();
+	return status;
+}
+
+// What the desktop clipboard holds under a MIME type, read on the display thread.
+std::string DesktopClipboard(const char* type)
+{
+	std::string result;
+	display::RunSync([type, &result] {
+		const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+		if (data != nullptr && data->hasFormat(type)) {
+			QByteArray bytes = data->data(type);
+			result.assign(bytes.constData(), bytes.size());
+		}
+	});
+	return result;
+}
+
+class Clipboard : public AppFixture
+{
+};
+
+TEST_F(Clipboard, CommitPublishesExactlyTheTextBytesMarkedAsASecret)
+{
+	ASSERT_NE((BClipboard*)NULL, be_clipboard);
+	ASSERT_EQ(B_OK, Copy(kValue));
+	EXPECT_EQ(kValue, DesktopClipboard("text/plain"));
+	EXPECT_EQ("secret", DesktopClipboard("x-kde-passwordManagerHint"));
+
+	// The next copy replaces it; no terminating zero appears.
+	ASSERT_EQ(B_OK, Copy("abc"));
+	std::string text = DesktopClipboard("text/plain");
+	EXPECT_EQ(3u, text.size());
+	EXPECT_EQ("abc", text);
+}
+
+TEST_F(Clipboard, ClearEmptiesTheDataAndNothingChangesWithoutTheLock)
+{
+	ASSERT_EQ(B_OK, Copy("first"));
+	ASSERT_TRUE(be_clipboard->Lock());
+	EXPECT_FALSE(be_clipboard->Data()->IsEmpty());
+	be_clipboard->Clear();
+	EXPECT_TRUE(be_clipboard->Data()->IsEmpty());
+	be_clipboard->Unlock();
+	EXPECT_NE(B_OK, be_clipboard->Commit());
+	EXPECT_EQ("first", DesktopClipboard("text/plain"));
+}
+
+// A private X server for one test; the display number comes back through -displayfd.
+class PrivateXServer
+{
+public:
+	PrivateXServer()
+	{
+		int fds[2];
+		if (pipe(fds) != 0)
+			return;
+		fPid = fork();
+		if (fPid == 0) {
+			close(fds[0]);
+			int devnull = open("/dev/null", O_WRONLY);
+			dup2(devnull, 1);
+			dup2(devnull, 2);
+			std::string fd = std::to_string(fds[1]);
+			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+			       "1024x768x24", (char*)NULL);
+			_exit(127);
+		}
+		close(fds[1]);
+		std::string number;
+		struct pollfd p = {fds[0], POLLIN, 0};
+		while (poll(&p, 1, 10000) > 0) {
+			char c;
+			if (read(fds[0], &c, 1) != 1 || c == '\n')
+				break;
+			number += c;
+		}
+		close(fds[0]);
+		if (!number.empty())
+			fDisplay = ":" + number;
+	}
+	~PrivateXServer()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGTERM);
+			waitpid(fPid, NULL, 0);
+		}
+	}
+	const std::string& Display() const { return fDisplay; }
+
+private:
+	pid_t fPid = -1;
+	std::string fDisplay;
+};
+
+bool HaveProgram(const char* name)
+{
+	std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+	return system(command.c_str()) == 0;
+}
+
+// The owner of the clipboard runs in a child process of its own, on the X server: the first
+// application object of its process, as in the program.
+struct Owner
+{
+	pid_t pid = -1;
+	int report = -1;  // "copied" lines come back here
+	int command = -1; // each line asks for the next copy; closing it ends the child
+};
+
+Owner StartOwner(const std::string& display)
+{
+	Owner owner;
+	int report[2], command[2];
+	if (pipe2(report, O_CLOEXEC) != 0 || pipe2(command, O_CLOEXEC) != 0)
+		return owner;
+	owner.pid = fork();
+	if (owner.pid == 0) {
+		dup2(report[1], 3);
+		dup2(command[0], 4);
+		int devnull = open("/dev/null", O_WRONLY);
+		dup2(devnull, 1);
+		setenv("QT_QPA_PLATFORM", "xcb", 1);
+		setenv("DISPLAY", display.c_str(), 1);
+		setenv("WN_CLIPBOARD_OWNER", "1", 1);
+		execl("/proc/self/exe", "clipboard_tests", "--gtest_filter=ClipboardOwner.Role",
+		      (char*)NULL);
+		_exit(127);
+	}
+	close(report[1]);
+	close(command[0]);
+	owner.report = report[0];
+	owner.command = command[1];
+	return owner;
+}
+
+bool WaitForLine(int fd)
+{
+	struct pollfd p = {fd, POLLIN, 0};
+	std::string line;
+	while (poll(&p, 1, 20000) > 0) {
+		char c;
+		if (read(fd, &c, 1) != 1)
+			return false;
+		if (c == '\n')
+			return true;
+	}
+	return false;
+}
+
+// In the child: copies the value, then "abc" when asked, reporting each copy.
+TEST(ClipboardOwner, Role)
+{
+	if (getenv("WN_CLIPBOARD_OWNER") == NULL)
+		GTEST_SKIP() << "only run as a child process";
+	BApplication* app = new BApplication("application/x-vnd.Wrennick-clipboard-owner");
+	const char* copied = "copied\n";
+	bool ok = Copy(kValue) == B_OK;
+	if (ok && write(3, copied, 7) != 7)
+		ok = false;
+	char c;
+	while (ok && read(4, &c, 1) == 1) {
+		if (c == '\n' && (Copy("abc") != B_OK || write(3, copied, 7) != 7))
+			ok = false;
+	}
+	delete app;
+	_exit(ok ? 0 : 1);
+}
+
+std::string XClip(const std::string& display, const char* target)
+{
+	std::string command =
+	    "DISPLAY=" + display + " timeout 10 xclip -selection clipboard -o -t " + target;
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == NULL)
+		return "<no xclip>";
+	std::string output;
+	char buffer[256];
+	size_t n;
+	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		output.append(buffer, n);
+	pclose(pipe);
+	return output;
+}
+
+TEST(XClipboard, AnotherProgramReadsExactlyTheCommittedBytes)
+{
+	if (!HaveProgram("Xvfb") || !HaveProgram("xclip"))
+		GTEST_SKIP() << "Xvfb or xclip is not installed";
+	TempHome home;
+	PrivateXServer server;
+	ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+	Owner owner = StartOwner(server.Display());
+	ASSERT_GT(owner.pid, 0);
+	ASSERT_TRUE(WaitForLine(owner.report)) << "the clipboard owner did not copy";
+	// The owner keeps running, and serves the selection while xclip reads.
+	EXPECT_EQ(kValue, XClip(server.Display(), "text/plain"));
+	EXPECT_EQ("secret", XClip(server.Display(), "x-kde-passwordManagerHint"));
+	ASSERT_EQ(1, write(owner.command, "\n", 1));
+	ASSERT_TRUE(WaitForLine(owner.report));
+	EXPECT_EQ("abc", XClip(server.Display(), "text/plain"));
+	close(owner.command);
+	int status = -1;
+	waitpid(owner.pid, &status, 0);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	close(owner.report);
+}
+
+} // namespace
