@@ -236,7 +236,6 @@ void ThreadMain()
 	Drain();
 	delete signalNotifier;
 	delete wake;
-	TearDownLook();
 	delete app;
 	qInstallMessageHandler(NULL);
 }

@@ -95,8 +95,6 @@ void SetUpLook(QApplication* app)
 	QApplication::setPalette(palette);
 }
 
-void TearDownLook() {}
-
 void FollowResize(QWidget* widget)
 {
 	QSize size = widget->size();

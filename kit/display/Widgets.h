@@ -42,7 +42,6 @@ struct Peer
 };
 
 void SetUpLook(QApplication* app);
-void TearDownLook();
 
 // Applies the resizing modes of the widget's children for the change of its size since the
 // last time, and so on down the tree.

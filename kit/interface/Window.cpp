@@ -185,16 +185,12 @@ bool BWindow::QuitRequested()
 
 void BWindow::Quit()
 {
-	// Off the list and off the screen at once; the object goes when the loop ends.
+	// Off the list and off the screen at once; the object goes when the loop ends (or at
+	// once, when it never ran).
 	Unlist(this, fWindowPrivate);
 	if (!fWindowPrivate->fHidden) {
 		fWindowPrivate->fHidden = true;
 		display::WindowSetVisible(fWindowPrivate->fPeer, false);
-	}
-	if (!fWindowPrivate->fStarted) {
-		// No thread: the looper goes now, from here.
-		BLooper::Quit();
-		return;
 	}
 	BLooper::Quit();
 }
