@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <clocale>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -197,6 +198,9 @@ void ThreadMain()
 	QApplication::setApplicationDisplayName("Wrennick");
 	QApplication::setDesktopFileName("wrennick");
 	QApplication* app = new QApplication(argc, argv);
+	// Qt takes the user's locale for the whole process; numbers stay in the C form, so that
+	// what printf writes strtod reads back whatever the user's decimal mark.
+	setlocale(LC_NUMERIC, "C");
 	gStarting.store(false);
 	if (!gHeldBack.empty())
 		fputs(gHeldBack.c_str(), stderr);

@@ -1,6 +1,7 @@
 // Whole processes: a termination signal quits the application normally; a display that cannot
-// be opened ends the process with one line and status 1. The test executable runs itself as
-// the child, in the role named by WN_CHILD_ROLE.
+// be opened ends the process with one line and status 1; numbers keep the C form under a
+// locale with a decimal comma. The test executable runs itself as the child, in the role named
+// by WN_CHILD_ROLE.
 
 #include <AppDefs.h>
 #include <Application.h>
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -135,14 +138,32 @@ int WaitForExit(pid_t pid)
 	return -1;
 }
 
+// How numbers are written and read now, and the locale of the characters.
+void ReportNumbers()
+{
+	char text[32];
+	snprintf(text, sizeof(text), "%.2f", 0.5);
+	Report((std::string("formatted ") + text).c_str());
+	const char* number = "0.25";
+	char* end = NULL;
+	double value = strtod(number, &end);
+	Report(value == 0.25 && end == number + 4 ? "parsed 0.25" : "parsed wrongly");
+	const char* ctype = setlocale(LC_CTYPE, NULL);
+	Report((std::string("ctype ") + (ctype != NULL ? ctype : "unknown")).c_str());
+}
+
 TEST(ChildProcess, Role)
 {
 	const char* role = getenv("WN_CHILD_ROLE");
 	if (role == NULL)
 		GTEST_SKIP() << "only run as a child process";
-	// Both roles construct the application; without a display that ends the process.
+	// Every role constructs the application; without a display that ends the process.
 	ReportingApplication* app = new ReportingApplication;
 	Report("constructed");
+	if (strcmp(role, "locale") == 0) {
+		ReportNumbers();
+		app->PostMessage(B_QUIT_REQUESTED);
+	}
 	app->Run();
 	Report("ended");
 	delete app;
@@ -210,5 +231,27 @@ INSTANTIATE_TEST_SUITE_P(
                        {"WAYLAND_DISPLAY", ""},
                        {"XAUTHORITY", "/nonexistent"}}}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
+
+TEST(NumericLocale, NumbersKeepTheCFormUnderALocaleWithADecimalComma)
+{
+	TempHome home;
+	std::string command =
+	    "localedef -i de_DE -f UTF-8 '" + home.Root() + "/de_DE.UTF-8' >/dev/null 2>&1";
+	if (system(command.c_str()) != 0)
+		GTEST_SKIP() << "localedef could not make de_DE.UTF-8 (is the locales package there?)";
+	Child child = StartChild(
+	    "locale",
+	    {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "de_DE.UTF-8"}, {"LOCPATH", home.Root()}});
+	ASSERT_GT(child.pid, 0);
+	std::string report = ReadUntil(child.report, "ended\n", 20000);
+	EXPECT_EQ(0, WaitForExit(child.pid));
+	// The user's locale is in effect for all but the numbers.
+	EXPECT_NE(std::string::npos, report.find("ctype de_DE.UTF-8\n")) << report;
+	EXPECT_NE(std::string::npos, report.find("formatted 0.50\n")) << report;
+	EXPECT_NE(std::string::npos, report.find("parsed 0.25\n")) << report;
+	EXPECT_NE(std::string::npos, report.find("ended\n")) << report;
+	close(child.report);
+	close(child.errors);
+}
 
 } // namespace
