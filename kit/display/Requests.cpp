@@ -147,6 +147,40 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewSpec& spec)
 	}
 }
 
+// A window's frame as the program set it, whether or not its platform has taken it yet.
+QRect CurrentFrame(Peer* window)
+{
+	if (window->heldFrame.isValid())
+		return window->heldFrame;
+	return window->widget->geometry();
+}
+
+// Gives the window that frame, on its platform window too: the widget passes no geometry on
+// while hidden, and the platform's next report of its own frame would overwrite the widget's.
+// What a minimized window's platform does not take is held, for Frame() and the restore.
+void PlaceWindow(Peer* window, const QRect& frame)
+{
+	QWidget* widget = window->widget;
+	widget->setGeometry(frame);
+	QRect placed = widget->geometry();
+	QWindow* handle = widget->windowHandle();
+	if (handle != nullptr && handle->geometry() != placed)
+		handle->setGeometry(placed);
+	bool taken = handle == nullptr || handle->geometry() == placed;
+	window->heldFrame = taken || !widget->isMinimized() ? QRect() : placed;
+}
+
+void SetMinimized(Peer* window, bool minimize)
+{
+	QWidget* widget = window->widget;
+	Qt::WindowStates state = widget->windowState();
+	state = minimize ? (state | Qt::WindowMinimized) : (state & ~Qt::WindowMinimized);
+	widget->setWindowState(state);
+	// Restored, the platform puts back the frame it had: the one set since comes after.
+	if (!minimize && window->heldFrame.isValid())
+		PlaceWindow(window, window->heldFrame);
+}
+
 } // namespace
 
 QWidget* WidgetOf(Peer* peer)
@@ -211,7 +245,7 @@ void WindowActivate(Peer* window)
 		if (widget == nullptr || !widget->isVisible())
 			return;
 		if (widget->isMinimized())
-			widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+			SetMinimized(window, false);
 		widget->raise();
 		widget->activateWindow();
 	});
@@ -220,12 +254,8 @@ void WindowActivate(Peer* window)
 void WindowMinimize(Peer* window, bool minimize)
 {
 	Command([window, minimize] {
-		QWidget* widget = window->widget;
-		if (widget == nullptr)
-			return;
-		Qt::WindowStates state = widget->windowState();
-		state = minimize ? (state | Qt::WindowMinimized) : (state & ~Qt::WindowMinimized);
-		widget->setWindowState(state);
+		if (window->widget != nullptr)
+			SetMinimized(window, minimize);
 	});
 }
 
@@ -255,9 +285,9 @@ void WindowMoveTo(Peer* window, float x, float y)
 		QWidget* widget = window->widget;
 		if (widget == nullptr)
 			return;
-		QRect geometry = widget->geometry();
+		QRect geometry = CurrentFrame(window);
 		geometry.moveTo(Pixel(x), Pixel(y));
-		widget->setGeometry(geometry);
+		PlaceWindow(window, geometry);
 	});
 }
 
@@ -270,9 +300,9 @@ void WindowResizeTo(Peer* window, float width, float height)
 		QSize size(Pixel(width) + 1, Pixel(height) + 1);
 		if (!window->resizable)
 			widget->setFixedSize(size);
-		QRect geometry = widget->geometry();
+		QRect geometry = CurrentFrame(window);
 		geometry.setSize(size);
-		widget->setGeometry(geometry);
+		PlaceWindow(window, geometry);
 		FollowResize(widget);
 	});
 }
@@ -282,7 +312,7 @@ BRect WindowFrame(Peer* window)
 	BRect result;
 	Query([window, &result] {
 		if (window->widget != nullptr)
-			result = FromQt(window->widget->geometry());
+			result = FromQt(CurrentFrame(window));
 	});
 	return result;
 }

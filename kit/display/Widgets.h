@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QWidget>
 
 class QApplication;
@@ -33,6 +34,10 @@ struct Peer
 	// A window's default button, invoked by Enter.
 	QPointer<QPushButton> defaultButton;
 	bool resizable = true;
+	// A window's frame as last set, while its platform has not taken it: some ignore the
+	// geometry of a minimized window and later report, or restore, the frame from before.
+	// Empty when the platform has the frame.
+	QRect heldFrame;
 	// A list's rows, in order.
 	std::vector<Row*> rows;
 	// The list inside a scroll view: its widget also holds the scroll bars, which lie outside

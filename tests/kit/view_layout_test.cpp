@@ -1,6 +1,6 @@
 // Frames and resizing: the inclusive BRect on real widgets, every resizing mode on a resize by
-// the user and by the program, the scroll view around a list, and a screenshot of a layout
-// like the program's main window.
+// the user and by the program, a frame set while the window is minimized or hidden, the scroll
+// view around a list, and a screenshot of a layout like the program's main window.
 
 #include "app_fixture.h"
 
@@ -17,6 +17,8 @@
 
 #include "DisplayHook.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QListWidget>
@@ -24,6 +26,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -114,6 +117,70 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"LeftRightBottom", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, BRect(10, 50, 99, 79)},
         ModeCase{"AllSides", B_FOLLOW_ALL_SIDES, BRect(10, 20, 99, 79)}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+
+// Lets the display's event loop deliver what the platform has reported, as it does between
+// requests. Socket notifiers wait, so that no request runs inside this one.
+void DeliverPlatformEvents()
+{
+	display::RunSync([] { QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers); });
+}
+
+struct AsideCase
+{
+	const char* name;
+	bool minimize; // or hide
+};
+
+class WindowAside : public AppFixture, public ::testing::WithParamInterface<AsideCase>
+{
+};
+
+TEST_P(WindowAside, AFrameSetMeanwhileStandsWhenThePlatformReportsAndWhenTheWindowIsBack)
+{
+	const BRect set(100, 50, 500, 400);
+	RecordingWindow* window = ShowWindow(BRect(10, 20, 209, 169), "w");
+	ASSERT_TRUE(driver::Settle());
+	bool minimize = GetParam().minimize;
+	// One run of requests with nothing delivered between them: the platform's report of the
+	// first move is still on its way when the window is put aside and given its frame.
+	display::RunSync([window, minimize] {
+		window->MoveTo(30, 40);
+		if (minimize)
+			window->Minimize(true);
+		else
+			window->Hide();
+		window->MoveTo(100, 50);
+		window->ResizeTo(400, 350);
+	});
+	DeliverPlatformEvents();
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(set, window->Frame());
+	if (minimize)
+		window->Minimize(false);
+	else
+		window->Show();
+	window->Unlock();
+	DeliverPlatformEvents();
+
+	ASSERT_TRUE(window->Lock());
+	EXPECT_FALSE(window->IsMinimized());
+	EXPECT_EQ(set, window->Frame());
+	window->Unlock();
+	// Where the platform has put the window.
+	BRect placed;
+	display::RunSync([window, &placed] {
+		QWidget* widget = display::WidgetOf(display::PeerOf(window));
+		if (widget == nullptr || widget->windowHandle() == nullptr)
+			return;
+		QRect r = widget->windowHandle()->geometry();
+		placed = BRect(r.x(), r.y(), r.x() + r.width() - 1, r.y() + r.height() - 1);
+	});
+	EXPECT_EQ(set, placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowAside, ::testing::Values(AsideCase{"Minimized", true}, AsideCase{"Hidden", false}),
+    [](const ::testing::TestParamInfo<AsideCase>& info) { return info.param.name; });
 
 TEST_F(ViewLayout, AResizeBeforeTheWindowIsShownMovesTheViewsToo)
 {
