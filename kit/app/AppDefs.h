@@ -4,7 +4,8 @@
 #include <SupportDefs.h>
 
 // Message codes the kit itself sends or understands.
-enum {
+enum
+{
 	B_QUIT_REQUESTED = '_QRQ',
 	B_ABOUT_REQUESTED = '_ABR',
 	B_READY_TO_RUN = '_RTR',

@@ -26,14 +26,14 @@ public:
 
 	// Name, type and item count of the field at a position in the order fields were added.
 	status_t GetInfo(type_code type, int32 index, const char** nameFound, type_code* typeFound,
-		int32* countFound = NULL) const;
+	                 int32* countFound = NULL) const;
 	status_t GetInfo(const char* name, type_code* typeFound, int32* countFound = NULL) const;
 
 	status_t AddString(const char* name, const char* string);
 	status_t AddPointer(const char* name, const void* pointer);
 	status_t AddInt32(const char* name, int32 value);
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
-		bool isFixedSize = true, int32 count = 1);
+	                 bool isFixedSize = true, int32 count = 1);
 
 	// B_OK with the item, B_NAME_NOT_FOUND without such a field, B_BAD_TYPE when the field holds
 	// another type, B_BAD_INDEX past its last item. Returned pointers are the message's own and
@@ -44,10 +44,9 @@ public:
 	status_t FindPointer(const char* name, int32 index, void** pointer) const;
 	status_t FindInt32(const char* name, int32* value) const;
 	status_t FindInt32(const char* name, int32 index, int32* value) const;
-	status_t FindData(const char* name, type_code type, const void** data,
-		ssize_t* numBytes) const;
+	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
 	status_t FindData(const char* name, type_code type, int32 index, const void** data,
-		ssize_t* numBytes) const;
+	                  ssize_t* numBytes) const;
 
 	bool HasString(const char* name, int32 index = 0) const;
 

@@ -3,14 +3,16 @@
 
 #include <SupportDefs.h>
 
-struct rgb_color {
+struct rgb_color
+{
 	uint8 red;
 	uint8 green;
 	uint8 blue;
 	uint8 alpha;
 };
 
-enum color_which {
+enum color_which
+{
 	B_PANEL_BACKGROUND_COLOR = 1,
 	B_PANEL_TEXT_COLOR,
 	B_DOCUMENT_BACKGROUND_COLOR,
@@ -21,7 +23,8 @@ rgb_color ui_color(color_which which);
 
 // Resizing modes: the edges of its parent whose distance a view keeps when the parent is
 // resized. A mode naming neither left nor right follows the left; neither top nor bottom, the top.
-enum {
+enum
+{
 	B_FOLLOW_NONE = 0,
 	B_FOLLOW_LEFT = 0x01,
 	B_FOLLOW_RIGHT = 0x02,
@@ -34,7 +37,8 @@ enum {
 };
 
 // View flags.
-enum {
+enum
+{
 	B_WILL_DRAW = 0x0001,
 	B_FRAME_EVENTS = 0x0002,
 	B_NAVIGABLE = 0x0004,
@@ -43,29 +47,34 @@ enum {
 	B_PULSE_NEEDED = 0x0020,
 };
 
-enum border_style {
+enum border_style
+{
 	B_PLAIN_BORDER,
 	B_FANCY_BORDER,
 	B_NO_BORDER,
 };
 
-enum truncation_mode {
+enum truncation_mode
+{
 	B_TRUNCATE_END = 0,
 	B_TRUNCATE_BEGINNING,
 	B_TRUNCATE_MIDDLE,
 };
 
-enum list_view_type {
+enum list_view_type
+{
 	B_SINGLE_SELECTION_LIST,
 	B_MULTIPLE_SELECTION_LIST,
 };
 
-enum menu_layout {
+enum menu_layout
+{
 	B_ITEMS_IN_ROW,
 	B_ITEMS_IN_COLUMN,
 };
 
-enum window_look {
+enum window_look
+{
 	B_TITLED_WINDOW_LOOK = 1,
 	B_DOCUMENT_WINDOW_LOOK,
 	B_MODAL_WINDOW_LOOK,
@@ -74,14 +83,16 @@ enum window_look {
 	B_NO_BORDER_WINDOW_LOOK,
 };
 
-enum window_feel {
+enum window_feel
+{
 	B_NORMAL_WINDOW_FEEL = 0,
 	B_MODAL_APP_WINDOW_FEEL,
 	B_FLOATING_APP_WINDOW_FEEL,
 };
 
 // Window flags.
-enum {
+enum
+{
 	B_NOT_MOVABLE = 0x0001,
 	B_NOT_CLOSABLE = 0x0002,
 	B_NOT_ZOOMABLE = 0x0004,
@@ -98,7 +109,8 @@ enum {
 #define B_ALL_WORKSPACES 0xffffffff
 
 // Modifier keys of a shortcut. The command key is Ctrl.
-enum {
+enum
+{
 	B_SHIFT_KEY = 0x0001,
 	B_COMMAND_KEY = 0x0002,
 	B_CONTROL_KEY = 0x0004,

@@ -25,7 +25,7 @@ protected:
 	void Mirror();
 
 	BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout,
-		bool resizeToFit);
+	      bool resizeToFit);
 
 private:
 	friend class BMenuItem;

@@ -18,7 +18,7 @@ class BWindow : public BLooper
 {
 public:
 	BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-		uint32 workspace = B_CURRENT_WORKSPACE);
+	        uint32 workspace = B_CURRENT_WORKSPACE);
 	virtual ~BWindow();
 
 	virtual void MessageReceived(BMessage* message);
@@ -54,8 +54,7 @@ public:
 	BView* FindView(const char* name) const;
 
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
-	void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
-		float* maxHeight) const;
+	void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
 
 	void SetKeyMenuBar(BMenuBar* bar);
 	BMenuBar* KeyMenuBar() const;

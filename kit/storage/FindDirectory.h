@@ -6,7 +6,8 @@
 class BPath;
 class BVolume;
 
-enum directory_which {
+enum directory_which
+{
 	B_USER_DIRECTORY = 3000,
 	B_USER_SETTINGS_DIRECTORY,
 };
@@ -14,6 +15,6 @@ enum directory_which {
 // B_USER_SETTINGS_DIRECTORY: $XDG_CONFIG_HOME when it is set and absolute, else $HOME/.config.
 // A volume of NULL is the boot volume, the only one there is.
 status_t find_directory(directory_which which, BPath* path, bool createIt = false,
-	BVolume* volume = NULL);
+                        BVolume* volume = NULL);
 
 #endif

@@ -19,9 +19,9 @@ public:
 
 	// Extended attributes (user namespace). Write returns the bytes written or an error.
 	ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
-		size_t length);
+	                  size_t length);
 	ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
-		size_t length) const;
+	                 size_t length) const;
 
 protected:
 	int fFd;

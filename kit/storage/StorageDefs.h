@@ -7,7 +7,8 @@
 #define B_PATH_NAME_LENGTH 4096
 
 // Open modes of BFile; combined with "|".
-enum {
+enum
+{
 	B_READ_ONLY = 0x0000,
 	B_WRITE_ONLY = 0x0001,
 	B_READ_WRITE = 0x0002,
@@ -18,7 +19,8 @@ enum {
 };
 
 // Node kinds for BDirectory::Contains.
-enum node_flavor {
+enum node_flavor
+{
 	B_FILE_NODE = 0x01,
 	B_SYMLINK_NODE = 0x02,
 	B_DIRECTORY_NODE = 0x04,

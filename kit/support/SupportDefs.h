@@ -22,7 +22,8 @@ typedef uint32 type_code;
 
 // Status codes. B_OK and B_ERROR are fixed; every other error is a distinct negative value
 // counted up from the most negative 32-bit number.
-enum {
+enum
+{
 	B_OK = 0,
 	B_ERROR = -1,
 	B_NO_ERROR = 0,
@@ -33,7 +34,8 @@ enum {
 #define B_INTERFACE_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x2000)
 #define B_STORAGE_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x3000)
 
-enum {
+enum
+{
 	B_NO_MEMORY = B_GENERAL_ERROR_BASE,
 	B_IO_ERROR,
 	B_PERMISSION_DENIED,
@@ -53,14 +55,16 @@ enum {
 	B_BAD_ADDRESS,
 };
 
-enum {
+enum
+{
 	B_BAD_HANDLER = B_APP_ERROR_BASE,
 	B_BAD_PORT_ID,
 	B_LAUNCH_FAILED,
 	B_BAD_REPLY,
 };
 
-enum {
+enum
+{
 	B_FILE_ERROR = B_STORAGE_ERROR_BASE,
 	B_FILE_EXISTS,
 	B_ENTRY_NOT_FOUND,
@@ -77,7 +81,8 @@ enum {
 };
 
 // Type codes of message items: four characters, most significant byte first.
-enum {
+enum
+{
 	B_ANY_TYPE = 'ANYT',
 	B_STRING_TYPE = 'CSTR',
 	B_POINTER_TYPE = 'PNTR',

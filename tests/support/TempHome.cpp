@@ -6,8 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-static void
-SetOrUnset(const char* name, bool had, const std::string& value)
+static void SetOrUnset(const char* name, bool had, const std::string& value)
 {
 	if (had)
 		setenv(name, value.c_str(), 1);
@@ -16,7 +15,7 @@ SetOrUnset(const char* name, bool had, const std::string& value)
 }
 
 TempHome::TempHome()
-	: fHadConfig(getenv("XDG_CONFIG_HOME") != nullptr), fHadHome(getenv("HOME") != nullptr)
+    : fHadConfig(getenv("XDG_CONFIG_HOME") != nullptr), fHadHome(getenv("HOME") != nullptr)
 {
 	if (fHadConfig)
 		fOldConfig = getenv("XDG_CONFIG_HOME");
@@ -47,21 +46,19 @@ TempHome::~TempHome()
 	for (auto& entry : std::filesystem::recursive_directory_iterator(fRoot, ignored)) {
 		if (entry.is_directory(ignored))
 			std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-				std::filesystem::perm_options::add, ignored);
+			                             std::filesystem::perm_options::add, ignored);
 	}
 	std::filesystem::permissions(fRoot, std::filesystem::perms::owner_all,
-		std::filesystem::perm_options::add, ignored);
+	                             std::filesystem::perm_options::add, ignored);
 	std::filesystem::remove_all(fRoot, ignored);
 }
 
-std::string
-TempHome::StatePath() const
+std::string TempHome::StatePath() const
 {
 	return fConfig + "/Hollowfen/Wrennick/state";
 }
 
-bool
-ReadWholeFile(const std::string& path, std::string* content)
+bool ReadWholeFile(const std::string& path, std::string* content)
 {
 	std::ifstream in(path, std::ios::binary);
 	if (!in)
@@ -72,8 +69,7 @@ ReadWholeFile(const std::string& path, std::string* content)
 	return true;
 }
 
-bool
-WriteWholeFile(const std::string& path, const std::string& content)
+bool WriteWholeFile(const std::string& path, const std::string& content)
 {
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	if (!out)
