@@ -46,7 +46,7 @@ void SetQuitTarget(int32 looperToken);
 int32 NewId();
 
 // Windows.
-struct WindowSpec
+struct WindowParams
 {
 	int32 looperToken;
 	BRect frame;
@@ -55,7 +55,7 @@ struct WindowSpec
 	window_feel feel;
 	uint32 flags;
 };
-Peer* WindowCreate(const WindowSpec& spec);
+Peer* WindowCreate(const WindowParams& params);
 void WindowDestroy(Peer* window);
 void WindowSetVisible(Peer* window, bool visible);
 void WindowActivate(Peer* window);
@@ -82,7 +82,7 @@ enum ViewKind
 	VIEW_MENU_BAR,
 };
 
-struct ViewSpec
+struct ViewParams
 {
 	ViewKind kind = VIEW_PLAIN;
 	int32 id = 0;
@@ -103,7 +103,7 @@ struct ViewSpec
 
 // Creates the view's widget in the parent (a window peer or a view peer). For a scroll
 // view's target, the parent is the scroll view and the frame is the target's own.
-Peer* ViewCreate(Peer* parent, const ViewSpec& spec, std::vector<Row*>* rows = NULL);
+Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows = NULL);
 void ViewDestroy(Peer* view);
 void ViewSetFrame(Peer* view, BRect frame);
 BRect ViewFrame(Peer* view);

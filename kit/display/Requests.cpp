@@ -98,10 +98,10 @@ QListWidget* ListOf(Peer* peer)
 	return static_cast<QListWidget*>(peer->widget.data());
 }
 
-QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewSpec& spec)
+QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 {
-	int32 token = peer->token, id = spec.id;
-	switch (spec.kind) {
+	int32 token = peer->token, id = params.id;
+	switch (params.kind) {
 	case VIEW_BUTTON: {
 		QPushButton* button = new QPushButton(parent);
 		button->setAutoDefault(false);
@@ -111,8 +111,8 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewSpec& spec)
 	}
 	case VIEW_TEXT_CONTROL: {
 		TextControlWidget* control = new TextControlWidget(parent);
-		control->Edit()->setText(FromUtf8(spec.text));
-		control->SetDivider(spec.divider);
+		control->Edit()->setText(FromUtf8(params.text));
+		control->SetDivider(params.divider);
 		return control;
 	}
 	case VIEW_STRING: {
@@ -190,29 +190,29 @@ QWidget* WidgetOf(Peer* peer)
 
 // Windows.
 
-Peer* WindowCreate(const WindowSpec& spec)
+Peer* WindowCreate(const WindowParams& params)
 {
 	Peer* peer = new Peer;
 	peer->isWindow = true;
-	peer->token = spec.looperToken;
-	peer->resizable = !(spec.flags & B_NOT_RESIZABLE);
-	Command([peer, spec] {
+	peer->token = params.looperToken;
+	peer->resizable = !(params.flags & B_NOT_RESIZABLE);
+	Command([peer, params] {
 		WindowWidget* window = new WindowWidget(peer);
 		Qt::WindowFlags flags =
 		    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
-		if (!(spec.flags & B_NOT_MINIMIZABLE))
+		if (!(params.flags & B_NOT_MINIMIZABLE))
 			flags |= Qt::WindowMinimizeButtonHint;
-		if (!(spec.flags & B_NOT_ZOOMABLE) && peer->resizable)
+		if (!(params.flags & B_NOT_ZOOMABLE) && peer->resizable)
 			flags |= Qt::WindowMaximizeButtonHint;
-		if (!(spec.flags & B_NOT_CLOSABLE))
+		if (!(params.flags & B_NOT_CLOSABLE))
 			flags |= Qt::WindowCloseButtonHint;
-		if (spec.feel == B_FLOATING_APP_WINDOW_FEEL)
+		if (params.feel == B_FLOATING_APP_WINDOW_FEEL)
 			flags |= Qt::Tool;
 		window->setWindowFlags(flags);
-		if (spec.feel == B_MODAL_APP_WINDOW_FEEL)
+		if (params.feel == B_MODAL_APP_WINDOW_FEEL)
 			window->setWindowModality(Qt::ApplicationModal);
-		window->setWindowTitle(FromUtf8(spec.title));
-		QRect geometry = ToQt(spec.frame);
+		window->setWindowTitle(FromUtf8(params.title));
+		QRect geometry = ToQt(params.frame);
 		window->setGeometry(geometry);
 		if (!peer->resizable)
 			window->setFixedSize(geometry.size());
@@ -361,58 +361,58 @@ void WindowSetDefaultButton(Peer* window, Peer* button)
 
 // Views.
 
-Peer* ViewCreate(Peer* parent, const ViewSpec& spec, std::vector<Row*>* rows)
+Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows)
 {
 	Peer* peer = new Peer;
-	peer->kind = spec.kind;
-	peer->id = spec.id;
+	peer->kind = params.kind;
+	peer->id = params.id;
 	peer->token = parent->token;
 	std::vector<Row*> newRows;
-	for (size_t i = 0; i < spec.rows.size(); i++)
+	for (size_t i = 0; i < params.rows.size(); i++)
 		newRows.push_back(new Row);
 	if (rows != nullptr)
 		*rows = newRows;
 	bool inScroll = parent->kind == VIEW_SCROLL && !parent->isWindow;
-	if (spec.kind == VIEW_LIST && inScroll) {
-		peer->outsideRight = spec.scrollVertical ? 1 + 14 : 1;
-		peer->outsideBottom = spec.scrollHorizontal ? 1 + 14 : 1;
+	if (params.kind == VIEW_LIST && inScroll) {
+		peer->outsideRight = params.scrollVertical ? 1 + 14 : 1;
+		peer->outsideBottom = params.scrollHorizontal ? 1 + 14 : 1;
 	}
-	Command([peer, parent, spec, newRows, inScroll] {
+	Command([peer, parent, params, newRows, inScroll] {
 		QWidget* parentWidget = ParentWidget(parent);
 		if (parentWidget == nullptr)
 			return;
-		QWidget* widget = MakeWidget(peer, parentWidget, spec);
+		QWidget* widget = MakeWidget(peer, parentWidget, params);
 		peer->widget = widget;
-		QRect geometry = ToQt(spec.frame);
+		QRect geometry = ToQt(params.frame);
 		if (peer->outsideRight != 0 || peer->outsideBottom != 0) {
 			// The list's frame line and scroll bars lie outside its own frame.
 			geometry.adjust(-1, -1, peer->outsideRight, peer->outsideBottom);
 			QListWidget* list = static_cast<QListWidget*>(widget);
-			list->setHorizontalScrollBarPolicy(spec.scrollHorizontal ? Qt::ScrollBarAlwaysOn
-			                                                         : Qt::ScrollBarAlwaysOff);
-			list->setVerticalScrollBarPolicy(spec.scrollVertical ? Qt::ScrollBarAlwaysOn
-			                                                     : Qt::ScrollBarAlwaysOff);
+			list->setHorizontalScrollBarPolicy(params.scrollHorizontal ? Qt::ScrollBarAlwaysOn
+			                                                           : Qt::ScrollBarAlwaysOff);
+			list->setVerticalScrollBarPolicy(params.scrollVertical ? Qt::ScrollBarAlwaysOn
+			                                                       : Qt::ScrollBarAlwaysOff);
 		}
 		widget->setGeometry(geometry);
-		SetExactFrame(widget, spec.frame);
+		SetExactFrame(widget, params.frame);
 		if (widget->property("wnLaidOut").isValid())
 			widget->setProperty("wnLaidOut", QRect(QPoint(0, 0), geometry.size()));
 		// A scroll view's target always fills it.
 		widget->setProperty(kModeProperty,
-		                    inScroll ? (uint)B_FOLLOW_ALL_SIDES : (uint)spec.resizingMode);
-		if (spec.hasColor)
-			ApplyColor(widget, spec.color);
-		ApplyLabel(peer, spec.label);
-		widget->setEnabled(spec.enabled);
+		                    inScroll ? (uint)B_FOLLOW_ALL_SIDES : (uint)params.resizingMode);
+		if (params.hasColor)
+			ApplyColor(widget, params.color);
+		ApplyLabel(peer, params.label);
+		widget->setEnabled(params.enabled);
 		if (QListWidget* list = ListOf(peer)) {
-			for (size_t i = 0; i < spec.rows.size(); i++) {
-				QListWidgetItem* item = new QListWidgetItem(FromUtf8(spec.rows[i]));
+			for (size_t i = 0; i < params.rows.size(); i++) {
+				QListWidgetItem* item = new QListWidgetItem(FromUtf8(params.rows[i]));
 				list->addItem(item);
 				newRows[i]->item = item;
 				peer->rows.push_back(newRows[i]);
 			}
 		}
-		widget->setHidden(spec.hidden);
+		widget->setHidden(params.hidden);
 	});
 	return peer;
 }

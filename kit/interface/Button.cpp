@@ -9,9 +9,9 @@ BButton::BButton(BRect frame, const char* name, const char* label, BMessage* mes
     : BControl(frame, name, label, message, resizingMode, flags)
 {
 	Private()->fKind = display::VIEW_BUTTON;
-	Private()->fDescribe = [this](display::ViewSpec& spec) {
-		spec.label = Label() != NULL ? Label() : "";
-		spec.enabled = IsEnabled();
+	Private()->fDescribe = [this](display::ViewParams& params) {
+		params.label = Label() != NULL ? Label() : "";
+		params.enabled = IsEnabled();
 	};
 	Private()->fAttached = [this] {
 		// Made default before its widget existed.

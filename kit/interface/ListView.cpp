@@ -28,9 +28,9 @@ BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 
       fItems(NULL), fCount(0), fCapacity(0)
 {
 	Private()->fKind = display::VIEW_LIST;
-	Private()->fDescribe = [this](display::ViewSpec& spec) {
+	Private()->fDescribe = [this](display::ViewParams& params) {
 		for (int32 i = 0; i < fCount; i++)
-			spec.rows.push_back(RowText(fItems[i]));
+			params.rows.push_back(RowText(fItems[i]));
 	};
 	Private()->fAttached = [this] { RowsToWidget(); };
 	Private()->fDetaching = [this] { RowsFromWidget(); };

@@ -106,14 +106,14 @@ void BMenu::Mirror()
 		std::vector<display::MenuSpec> specs;
 		for (int32 i = 0; i < menu->fCount; i++) {
 			BMenuItem* item = menu->fItems[i];
-			display::MenuSpec spec;
-			spec.separator = item->fSeparator;
-			spec.label = item->fLabel != NULL ? item->fLabel : "";
-			spec.shortcut = item->fShortcut;
-			spec.id = item->fId;
+			display::MenuSpec params;
+			params.separator = item->fSeparator;
+			params.label = item->fLabel != NULL ? item->fLabel : "";
+			params.shortcut = item->fShortcut;
+			params.id = item->fId;
 			if (item->fSubmenu != NULL)
-				spec.items = describe(item->fSubmenu);
-			specs.push_back(spec);
+				params.items = describe(item->fSubmenu);
+			specs.push_back(params);
 		}
 		return specs;
 	};

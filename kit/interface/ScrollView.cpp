@@ -25,10 +25,10 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
       fBorder(border), fHorizontal(horizontal), fVertical(vertical)
 {
 	Private()->fKind = display::VIEW_SCROLL;
-	Private()->fDescribe = [this](display::ViewSpec& spec) {
-		spec.scrollHorizontal = fHorizontal;
-		spec.scrollVertical = fVertical;
-		spec.border = fBorder;
+	Private()->fDescribe = [this](display::ViewParams& params) {
+		params.scrollHorizontal = fHorizontal;
+		params.scrollVertical = fVertical;
+		params.border = fBorder;
 	};
 	if (target != NULL) {
 		target->MoveTo(1, 1);

@@ -10,8 +10,8 @@ BStringView::BStringView(BRect frame, const char* name, const char* text, uint32
     : BView(frame, name, resizingMode, flags), fText(text != NULL ? strdup(text) : NULL)
 {
 	Private()->fKind = display::VIEW_STRING;
-	Private()->fDescribe = [this](display::ViewSpec& spec) {
-		spec.label = fText != NULL ? fText : "";
+	Private()->fDescribe = [this](display::ViewParams& params) {
+		params.label = fText != NULL ? fText : "";
 	};
 }
 

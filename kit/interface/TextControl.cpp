@@ -16,11 +16,11 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label,
 	if (label != NULL && label[0] != '\0')
 		fDivider = StringWidth(label) + 6;
 	Private()->fKind = display::VIEW_TEXT_CONTROL;
-	Private()->fDescribe = [this](display::ViewSpec& spec) {
-		spec.label = Label() != NULL ? Label() : "";
-		spec.text = fText != NULL ? fText : "";
-		spec.divider = fDivider;
-		spec.enabled = IsEnabled();
+	Private()->fDescribe = [this](display::ViewParams& params) {
+		params.label = Label() != NULL ? Label() : "";
+		params.text = fText != NULL ? fText : "";
+		params.divider = fDivider;
+		params.enabled = IsEnabled();
 	};
 	Private()->fDetaching = [this] {
 		// The text lives in the widget; keep it when the widget goes.

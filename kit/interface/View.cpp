@@ -31,24 +31,24 @@ void BViewPrivate::CreatePeers()
 {
 	if (fPeer != NULL || fParent == NULL || fParent->Private()->fPeer == NULL)
 		return;
-	display::ViewSpec spec;
-	spec.kind = fKind;
-	spec.id = fId;
-	spec.frame = fFrame;
-	spec.resizingMode = fResizingMode;
-	spec.hidden = fHidden;
-	spec.hasColor = fHasColor;
-	spec.color = fColor;
+	display::ViewParams params;
+	params.kind = fKind;
+	params.id = fId;
+	params.frame = fFrame;
+	params.resizingMode = fResizingMode;
+	params.hidden = fHidden;
+	params.hasColor = fHasColor;
+	params.color = fColor;
 	if (BScrollView* scroll = dynamic_cast<BScrollView*>(fParent)) {
-		display::ViewSpec scrollSpec;
+		display::ViewParams scrollSpec;
 		if (scroll->Private()->fDescribe)
 			scroll->Private()->fDescribe(scrollSpec);
-		spec.scrollHorizontal = scrollSpec.scrollHorizontal;
-		spec.scrollVertical = scrollSpec.scrollVertical;
+		params.scrollHorizontal = scrollSpec.scrollHorizontal;
+		params.scrollVertical = scrollSpec.scrollVertical;
 	}
 	if (fDescribe)
-		fDescribe(spec);
-	fPeer = display::ViewCreate(fParent->Private()->fPeer, spec, &fCreatedRows);
+		fDescribe(params);
+	fPeer = display::ViewCreate(fParent->Private()->fPeer, params, &fCreatedRows);
 	if (fAttached)
 		fAttached();
 	for (BView* child : fChildren)

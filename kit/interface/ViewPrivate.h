@@ -34,7 +34,7 @@ public:
 
 	// Set by the subclasses: what the widget is made with, what follows its creation, what
 	// goes before it is destroyed.
-	std::function<void(display::ViewSpec&)> fDescribe;
+	std::function<void(display::ViewParams&)> fDescribe;
 	std::function<void()> fAttached;
 	std::function<void()> fDetaching;
 

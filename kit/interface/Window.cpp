@@ -134,14 +134,14 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 	data->fFlags = flags;
 	data->fWorkspaces = workspace;
 
-	display::WindowSpec spec;
-	spec.looperToken = Private()->Token();
-	spec.frame = frame;
-	spec.title = data->fTitle;
-	spec.look = look;
-	spec.feel = feel;
-	spec.flags = flags;
-	data->fPeer = display::WindowCreate(spec);
+	display::WindowParams params;
+	params.looperToken = Private()->Token();
+	params.frame = frame;
+	params.title = data->fTitle;
+	params.look = look;
+	params.feel = feel;
+	params.flags = flags;
+	data->fPeer = display::WindowCreate(params);
 
 	data->fRoot =
 	    new BView(BRect(0, 0, frame.Width(), frame.Height()), NULL, B_FOLLOW_ALL_SIDES, 0);
