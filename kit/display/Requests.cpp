@@ -28,8 +28,15 @@ namespace {
 
 const char* const kModeProperty = "wnMode";
 
+// Coordinates come from files and arithmetic as well as from code: one that is not a number, or
+// lies beyond what a widget can have, is brought into range before it becomes an integer.
 int Pixel(float coordinate)
 {
+	const float limit = QWIDGETSIZE_MAX;
+	if (!(coordinate > -limit))
+		return coordinate != coordinate ? 0 : -QWIDGETSIZE_MAX;
+	if (coordinate > limit)
+		return QWIDGETSIZE_MAX;
 	return (int)std::floor(coordinate + 0.5f);
 }
 

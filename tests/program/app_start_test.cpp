@@ -219,6 +219,32 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A quit asked for in one of the ways a user has.
+// Numbers that no screen can hold (not a number, infinite, far too large) are applied as they
+// come; the window still appears, and the entries still go back into the file at the quit.
+TEST(AppStart, AFrameRecordOfImpossibleNumbersStillGivesAWindowAndASave)
+{
+	for (const char* record :
+	     {"nan inf -inf 1e30 0", "-1e30 1e30 nan nan 1", "1e38 -1e38 1e38 -1e38"}) {
+		SCOPED_TRACE(record);
+		ProgramHarness program;
+		WriteState(program,
+		           WindowWith(" type = WnEntryWindow",
+		                      std::string("\t\t<frame>") + record + "</frame>\n" + kTwoEntries));
+		ASSERT_TRUE(program.Start());
+		BWindow* window = program.MainWindow();
+		ASSERT_NE(window, nullptr);
+		EXPECT_EQ(RowTexts(window), (std::vector<std::string>{"a", "b"}));
+		ASSERT_TRUE(driver::PressKey(window, "Ctrl+Q"));
+		ASSERT_TRUE(program.WaitForEnd()) << "the program is still running";
+
+		std::string saved;
+		ASSERT_TRUE(ReadWholeFile(program.StatePath(), &saved));
+		EXPECT_NE(saved.find(EntryElement("a", "", {}) + EntryElement("b", "", {{"k", "v"}})),
+		          std::string::npos)
+		    << saved;
+	}
+}
+
 struct QuitWay
 {
 	const char* name;
