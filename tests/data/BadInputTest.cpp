@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <random>
 
 #include "TestStreams.h"
@@ -134,33 +135,50 @@ std::string entries_document(const std::vector<int>& order)
 	return text + "</Entries>\n";
 }
 
-} // namespace
-
-// A loader that inserts with a full re-sort, or looks names up linearly, takes minutes here.
-TEST(BadInput, ManyEntriesInAnyOrderLoadQuickly)
+// Loads count entries named e000000 and up, given in reverse or in shuffled order, checks that
+// they come out sorted and returns the processor time the load took, in seconds.
+double timed_load(int count, bool shuffle)
 {
-	const int count = 100000;
 	std::vector<int> order(count);
 	for (int i = 0; i < count; i++)
 		order[i] = count - 1 - i;
-	std::vector<int> shuffled = order;
-	std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(99));
+	if (shuffle)
+		std::shuffle(order.begin(), order.end(), std::mt19937(99));
 
-	for (const std::vector<int>* input : {&order, &shuffled}) {
-		TextSource source(entries_document(*input));
-		WnEntryCollection collection;
-		auto start = std::chrono::steady_clock::now();
-		collection.ReadFrom(source.stream);
-		double seconds =
-		    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-		EXPECT_LT(seconds, 5.0);
-		char name[16];
-		for (int i = 0; i < count; i++) {
-			snprintf(name, sizeof(name), "e%06d", i);
-			WnEntry* entry = collection.EntryAt(i);
-			ASSERT_NE(nullptr, entry);
-			ASSERT_STREQ(name, entry->Name());
+	TextSource source(entries_document(order));
+	WnEntryCollection collection;
+	// Processor time, so that a busy machine does not count.
+	std::clock_t start = std::clock();
+	collection.ReadFrom(source.stream);
+	double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+
+	char name[16];
+	for (int i = 0; i < count; i++) {
+		snprintf(name, sizeof(name), "e%06d", i);
+		WnEntry* entry = collection.EntryAt(i);
+		EXPECT_NE(nullptr, entry);
+		if (entry == NULL || strcmp(name, entry->Name()) != 0) {
+			ADD_FAILURE() << "entry " << i << " is not " << name;
+			break;
 		}
-		EXPECT_EQ(nullptr, collection.EntryAt(count));
+	}
+	EXPECT_EQ(nullptr, collection.EntryAt(count));
+	return seconds;
+}
+
+} // namespace
+
+// A loader that inserts with a full re-sort, or looks names up linearly, takes minutes for
+// 100,000 entries, and four times the entries cost it sixteen times the time; a linear one
+// about four times.
+TEST(BadInput, ManyEntriesInAnyOrderLoadQuickly)
+{
+	for (bool shuffle : {false, true}) {
+		SCOPED_TRACE(shuffle ? "shuffled" : "reversed");
+		double small = timed_load(25000, shuffle);
+		double large = timed_load(100000, shuffle);
+		EXPECT_LT(large, 20.0);
+		EXPECT_LT(large, 8 * small + 0.05)
+		    << "25,000 entries: " << small << " s, 100,000: " << large << " s";
 	}
 }
