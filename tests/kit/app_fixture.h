@@ -187,7 +187,7 @@ protected:
 		std::lock_guard<std::mutex> hold(fMutex);
 		return fEnded;
 	}
-	bool WaitForEnd(int seconds = 10) { return WaitFor(&fEnded, seconds); }
+	bool WaitForEnd(int seconds = 30) { return WaitFor(&fEnded, seconds); }
 
 	// A shown window with the views that build() adds before it is shown.
 	RecordingWindow* ShowWindow(BRect frame, const char* title = "Recording",

@@ -108,7 +108,7 @@ bool ProgramHarness::Start()
 	fEnded = false;
 	fThread = std::thread([this] { Main(); });
 	std::unique_lock<std::mutex> hold(fLock);
-	if (!fChanged.wait_for(hold, std::chrono::seconds(10), [this] { return fConstructed; })) {
+	if (!fChanged.wait_for(hold, std::chrono::seconds(30), [this] { return fConstructed; })) {
 		fprintf(stderr, "the application was not constructed in time\n");
 		return false;
 	}

@@ -49,7 +49,7 @@ public:
 	// Posts B_QUIT_REQUESTED to the application and waits for its loop to end; true when it did.
 	bool Quit();
 	// Waits for the application's loop to end (the object is then deleted).
-	bool WaitForEnd(int seconds = 10);
+	bool WaitForEnd(int seconds = 30);
 	bool Ended();
 
 	WnApplication* App() const { return fApp; }

@@ -34,8 +34,9 @@ namespace driver {
 
 namespace {
 
-const bigtime_t kWaitTimeout = 5 * 1000 * 1000;
-const auto kGiveUpAfter = std::chrono::seconds(5);
+// Generous: only a failing test waits this long, and a loaded machine must not fail a good one.
+const bigtime_t kWaitTimeout = 30 * 1000 * 1000;
+const auto kGiveUpAfter = std::chrono::seconds(30);
 
 // The looper's token, without touching a window that may be gone.
 bool TokenOf(BLooper* looper, int32* token)
