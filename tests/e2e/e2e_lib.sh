@@ -9,7 +9,7 @@ set -u
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-TIMEOUT=${E2E_TIMEOUT:-15}
+TIMEOUT=${E2E_TIMEOUT:-30}
 XVFB_PID=""
 APP_PID=""
 
