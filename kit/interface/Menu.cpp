@@ -45,30 +45,28 @@ bool BMenu::AddItem(BMenuItem* item)
 	return true;
 }
 
-bool BMenu::AddItem(BMenu* submenu)
+// Adds an item the menu made itself; one that could not be made or added is not kept.
+static bool AddMadeItem(BMenu* menu, BMenuItem* item)
 {
-	if (submenu == NULL)
-		return false;
-	BMenuItem* item = new (std::nothrow) BMenuItem(submenu);
 	if (item == NULL)
 		return false;
-	if (!AddItem(item)) {
+	if (!menu->AddItem(item)) {
 		delete item;
 		return false;
 	}
 	return true;
 }
 
+bool BMenu::AddItem(BMenu* submenu)
+{
+	if (submenu == NULL)
+		return false;
+	return AddMadeItem(this, new (std::nothrow) BMenuItem(submenu));
+}
+
 bool BMenu::AddSeparatorItem()
 {
-	BSeparatorItem* item = new (std::nothrow) BSeparatorItem;
-	if (item == NULL)
-		return false;
-	if (!AddItem(item)) {
-		delete item;
-		return false;
-	}
-	return true;
+	return AddMadeItem(this, new (std::nothrow) BSeparatorItem);
 }
 
 int32 BMenu::CountItems() const
