@@ -82,21 +82,27 @@ int32 WnXmlStream::WriteTabs()
 	return sum;
 }
 
+// "<" or "</" and the element name: their byte count, or the first result that is not positive.
+int32 WnXmlStream::WriteTagOpening(const char* opening, const char* name)
+{
+	int32 sum = Write(opening, strlen(opening));
+	if (sum <= 0)
+		return sum;
+	int32 result = Write(name, strlen(name));
+	if (result <= 0)
+		return result;
+	return sum + result;
+}
+
 int32 WnXmlStream::WriteStartTag(const char* name, string_vec* names, string_vec* values)
 {
 	if (name == NULL)
 		return B_ERROR;
 	WriteTabs();
-	int32 sum = 0;
-	int32 result = Write("<", 1);
-	if (result <= 0)
-		return result;
-	sum += result;
-	result = Write(name, strlen(name));
-	if (result <= 0)
-		return result;
-	sum += result;
-	result = WriteKeysAndValues(names, values);
+	int32 sum = WriteTagOpening("<", name);
+	if (sum <= 0)
+		return sum;
+	int32 result = WriteKeysAndValues(names, values);
 	if (result < 0)
 		return B_ERROR;
 	sum += result;
@@ -110,16 +116,10 @@ int32 WnXmlStream::WriteEndTag(const char* name)
 {
 	if (name == NULL)
 		return B_ERROR;
-	int32 sum = 0;
-	int32 result = Write("</", 2);
-	if (result <= 0)
-		return result;
-	sum += result;
-	result = Write(name, strlen(name));
-	if (result <= 0)
-		return result;
-	sum += result;
-	result = Write(">", 1);
+	int32 sum = WriteTagOpening("</", name);
+	if (sum <= 0)
+		return sum;
+	int32 result = Write(">", 1);
 	if (result <= 0)
 		return result;
 	sum += result;

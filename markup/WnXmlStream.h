@@ -77,6 +77,7 @@ private:
 	bool RoundTrips(const char* value);
 	bool NeedsEscape(string_vec* names, string_vec* values);
 	int32 WriteAttribute(const char* name, char* value);
+	int32 WriteTagOpening(const char* opening, const char* name);
 	int32 WriteEscapedKeysAndValues(string_vec* names, string_vec* values);
 	void DecodeEscapedTag(string_vec* names, string_vec* values, int32 first);
 
