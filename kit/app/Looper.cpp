@@ -52,6 +52,8 @@ struct LooperPort
 	std::mutex fQueueMutex;
 	std::condition_variable fQueueChanged;
 	std::deque<LooperEntry> fQueue;
+	// The loop has taken a message and not finished handling it. Idle fences do not count.
+	bool fInHand = false;
 	bool fClosed = false;
 	// For RunHere: set when the loop on the caller's thread has returned.
 	bool fLoopEnded = false;
@@ -122,11 +124,14 @@ status_t Push(LooperPort& port, LooperEntry& entry)
 bool Pop(LooperPort& port, LooperEntry* entry)
 {
 	std::unique_lock<std::mutex> guard(port.fQueueMutex);
+	// Back for the next one: whatever was taken before has been handled.
+	port.fInHand = false;
 	port.fQueueChanged.wait(guard, [&port] { return port.fClosed || !port.fQueue.empty(); });
 	if (port.fClosed)
 		return false;
 	*entry = std::move(port.fQueue.front());
 	port.fQueue.pop_front();
+	port.fInHand = entry->fKind != ENTRY_FENCE;
 	return true;
 }
 
@@ -597,5 +602,10 @@ int32 BLooperPrivate::QueueLength(int32 token)
 	if (!port)
 		return 0;
 	std::lock_guard<std::mutex> guard(port->fQueueMutex);
-	return (int32)port->fQueue.size();
+	int32 count = port->fInHand ? 1 : 0;
+	for (const LooperEntry& entry : port->fQueue) {
+		if (entry.fKind != ENTRY_FENCE)
+			count++;
+	}
+	return count;
 }

@@ -99,7 +99,8 @@ public:
 	// As PostQuitAndWait() above, by token, safe against the looper going meanwhile: false
 	// (and *agreed true) when it is gone or goes before it gets to the request.
 	static bool PostQuitAndWait(int32 token, bool* agreed);
-	// The number of messages queued and not yet taken by the loop; 0 when the looper is gone.
+	// The number of messages queued or being handled (idle fences aside), so that nothing the
+	// loop has taken but not yet finished is missed; 0 when the looper is gone.
 	static int32 QueueLength(int32 token);
 
 	// For BLooper's own members.

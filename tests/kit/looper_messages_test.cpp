@@ -92,14 +92,27 @@ TEST_F(RunningLooper, HandlesNothingWhileLockedByAnotherThread)
 	ASSERT_EQ(B_OK, fLooper->PostMessage('wait'));
 	EXPECT_EQ(B_TIMED_OUT, fLooper->Private()->WaitUntilIdle(50000));
 	EXPECT_EQ(0u, fJournal.Count());
-	// The loop has taken the first and waits for the lock; the second is still queued, with
-	// the fence of the wait that timed out.
+	// The loop holds the first while it waits for the lock; the second is still queued. The
+	// fence of the wait that timed out is no message and does not count.
 	int32 token = fLooper->Private()->Token();
 	EXPECT_TRUE(Eventually([&] { return BLooperPrivate::QueueLength(token) == 2; }));
 
 	fLooper->Unlock();
 	ASSERT_EQ(B_OK, WaitIdle());
 	EXPECT_EQ(2u, fJournal.Count());
+	EXPECT_EQ(0, BLooperPrivate::QueueLength(token));
+}
+
+// A message the loop has taken but not finished counts, so that a waiter that sees nothing
+// queued knows that nothing is being handled either.
+TEST_F(RunningLooper, CountsTheMessageBeingHandled)
+{
+	ASSERT_EQ(B_OK, fLooper->PostMessage(TEST_BLOCK));
+	ASSERT_TRUE(fJournal.entered.WaitFor());
+	int32 token = fLooper->Private()->Token();
+	EXPECT_EQ(1, BLooperPrivate::QueueLength(token));
+	fJournal.release.Open();
+	ASSERT_EQ(B_OK, WaitIdle());
 	EXPECT_EQ(0, BLooperPrivate::QueueLength(token));
 }
 
