@@ -1,8 +1,10 @@
 #include "Directory.h"
 
+#include "Entry.h"
 #include "Path.h"
 #include "StorageErrors.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -19,16 +21,16 @@ static int open_directory(int at, const char* path)
 	return fd;
 }
 
-BDirectory::BDirectory() : fPath(NULL) {}
+BDirectory::BDirectory() : fPath(NULL), fListing(NULL) {}
 
-BDirectory::BDirectory(const char* path) : fPath(NULL)
+BDirectory::BDirectory(const char* path) : fPath(NULL), fListing(NULL)
 {
 	SetTo(path);
 }
 
 BDirectory::~BDirectory()
 {
-	free(fPath);
+	Unset();
 }
 
 status_t BDirectory::SetTo(const char* path)
@@ -50,6 +52,9 @@ status_t BDirectory::SetTo(const char* path)
 
 void BDirectory::Unset()
 {
+	if (fListing != NULL)
+		closedir((DIR*)fListing);
+	fListing = NULL;
 	free(fPath);
 	fPath = NULL;
 	BNode::Unset();
@@ -68,11 +73,16 @@ bool BDirectory::Contains(const char* path, int32 nodeFlags) const
 	if (fstatat(fFd, path, &info, AT_SYMLINK_NOFOLLOW) != 0)
 		return false;
 
-	int32 kind = B_FILE_NODE; // devices, pipes and sockets count as files
-	if (S_ISDIR(info.st_mode))
-		kind = B_DIRECTORY_NODE;
-	else if (S_ISLNK(info.st_mode))
+	// A link counts as a link and as what it names, so that a folder kept elsewhere through a
+	// link is a folder here.
+	int32 kind = 0;
+	if (S_ISLNK(info.st_mode)) {
 		kind = B_SYMLINK_NODE;
+		if (fstatat(fFd, path, &info, 0) != 0)
+			return (kind & nodeFlags) != 0;
+	}
+	// Devices, pipes and sockets count as files.
+	kind |= S_ISDIR(info.st_mode) ? B_DIRECTORY_NODE : B_FILE_NODE;
 	return (kind & nodeFlags) != 0;
 }
 
@@ -116,4 +126,44 @@ status_t BDirectory::CreateDirectory(const char* path, BDirectory* dir)
 	}
 	dir->fFd = fd;
 	return dir->fCStatus = B_OK;
+}
+
+status_t BDirectory::GetNextEntry(BEntry* entry, bool traverse)
+{
+	if (entry == NULL)
+		return B_BAD_VALUE;
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (fListing == NULL) {
+		// A listing of its own: the directory's descriptor stays free for locking.
+		int fd = openat(fFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if (fd < 0)
+			return status_for_errno(errno);
+		fListing = fdopendir(fd);
+		if (fListing == NULL) {
+			close(fd);
+			return status_for_errno(errno);
+		}
+	}
+	for (;;) {
+		errno = 0;
+		struct dirent* found = readdir((DIR*)fListing);
+		if (found == NULL)
+			return errno != 0 ? status_for_errno(errno) : B_ENTRY_NOT_FOUND;
+		if (strcmp(found->d_name, ".") == 0 || strcmp(found->d_name, "..") == 0)
+			continue;
+		BPath path(fPath, found->d_name);
+		if (path.InitCheck() != B_OK)
+			return path.InitCheck();
+		return entry->SetTo(path.Path(), traverse);
+	}
+}
+
+status_t BDirectory::Rewind()
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (fListing != NULL)
+		rewinddir((DIR*)fListing);
+	return B_OK;
 }

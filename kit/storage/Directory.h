@@ -23,8 +23,14 @@ public:
 	// Creates a directory (mode 0700) at a path relative to this one; opens it in dir when given.
 	status_t CreateDirectory(const char* path, BDirectory* dir);
 
+	// The entries of the directory one by one ("." and ".." left out), B_ENTRY_NOT_FOUND after
+	// the last; Rewind starts again from the first.
+	status_t GetNextEntry(BEntry* entry, bool traverse = false);
+	status_t Rewind();
+
 private:
 	char* fPath;
+	void* fListing; // the open listing of GetNextEntry
 };
 
 #endif

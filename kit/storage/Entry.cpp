@@ -114,6 +114,12 @@ bool BEntry::IsDirectory() const
 	return fCStatus == B_OK && lstat(fPath, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool BEntry::IsSymLink() const
+{
+	struct stat info;
+	return fCStatus == B_OK && lstat(fPath, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 status_t BEntry::GetPath(BPath* path) const
 {
 	if (path == NULL)

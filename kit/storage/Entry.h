@@ -20,6 +20,7 @@ public:
 	bool Exists() const;
 	bool IsFile() const;
 	bool IsDirectory() const;
+	bool IsSymLink() const;
 	status_t GetPath(BPath* path) const;
 
 	// Moves the entry to path (absolute, or relative to its directory), atomically within one

@@ -113,8 +113,10 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 	if (openMode & B_FAIL_IF_EXISTS)
 		flags |= O_CREAT | O_EXCL; // failing if it exists only means something when creating
 
+	// Opening a FIFO or a device waits for its other end; nothing here may block, so the open
+	// does not, and only a regular file goes back to blocking reads and writes.
 	do
-		fFd = open(path, flags, CREATION_MODE);
+		fFd = open(path, flags | O_NONBLOCK, CREATION_MODE);
 	while (fFd < 0 && errno == EINTR);
 	if (fFd < 0)
 		return fCStatus = status_for_errno(errno);
@@ -125,6 +127,8 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 		status = status_for_errno(errno);
 	else if (S_ISDIR(info.st_mode))
 		status = B_IS_A_DIRECTORY;
+	else if (S_ISREG(info.st_mode) && fcntl(fFd, F_SETFL, fcntl(fFd, F_GETFL) & ~O_NONBLOCK) != 0)
+		status = status_for_errno(errno);
 	else if ((fBuffer = new (std::nothrow) Buffer) == NULL)
 		status = B_NO_MEMORY;
 	if (status != B_OK) {

@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -57,6 +58,38 @@ status_t BNode::GetPermissions(uint32* permissions) const
 	if (fstat(fFd, &info) != 0)
 		return status_for_errno(errno);
 	*permissions = info.st_mode & 07777;
+	return B_OK;
+}
+
+status_t BNode::Lock()
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	int result;
+	do
+		result = flock(fFd, LOCK_EX);
+	while (result < 0 && errno == EINTR);
+	return result == 0 ? B_OK : status_for_errno(errno);
+}
+
+status_t BNode::Unlock()
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	return flock(fFd, LOCK_UN) == 0 ? B_OK : status_for_errno(errno);
+}
+
+status_t BNode::Sync()
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	int result;
+	do
+		result = fsync(fFd);
+	while (result < 0 && errno == EINTR);
+	// EINVAL: nothing of this kind of node to put on a disk.
+	if (result < 0 && errno != EINVAL)
+		return status_for_errno(errno);
 	return B_OK;
 }
 

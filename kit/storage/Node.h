@@ -17,6 +17,13 @@ public:
 	status_t SetPermissions(uint32 permissions);
 	status_t GetPermissions(uint32* permissions) const;
 
+	// Exclusive access among the processes that lock the same node; Lock waits for it. The lock
+	// goes with the node object.
+	status_t Lock();
+	status_t Unlock();
+	// Puts what the system holds of the node (a folder: its entries) on the disk.
+	status_t Sync();
+
 	// Extended attributes (user namespace). Write returns the bytes written or an error.
 	ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
 	                  size_t length);

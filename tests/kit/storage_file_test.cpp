@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <fstream>
 #include <ostream>
@@ -233,6 +237,54 @@ TEST(FileOpen, RefusesAFolderAndAPathThroughAFile)
 	EXPECT_EQ(through.InitCheck(), B_NOT_A_DIRECTORY);
 	EXPECT_LT(through.Write("x", 1), 0);
 	EXPECT_NE(through.Sync(), B_OK);
+}
+
+// A FIFO with no writer would hold open() until one comes; opening it must not wait.
+TEST(FileOpen, AFifoOpensWithoutWaitingAndReadsNothing)
+{
+	TempHome world;
+	std::string fifo = world.Root() + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	auto start = std::chrono::steady_clock::now();
+	BFile file(fifo.c_str(), B_READ_ONLY);
+	char c;
+	ssize_t read = file.InitCheck() == B_OK ? file.Read(&c, 1) : 0;
+	auto took = std::chrono::steady_clock::now() - start;
+	EXPECT_LT(took, std::chrono::seconds(1));
+	EXPECT_LE(read, 0);
+}
+
+TEST(FileOpen, ARegularFileStillReadsAndWritesWhole)
+{
+	// Opened without blocking, a regular file must be back to ordinary reads and writes.
+	TempHome world;
+	std::string path = world.Root() + "/f";
+	BFile writer(path.c_str(), B_WRITE_ONLY | B_CREATE_FILE);
+	ASSERT_EQ(writer.InitCheck(), B_OK);
+	std::string big = Pattern(3 * MEGABYTE);
+	EXPECT_EQ(writer.Write(big.data(), big.size()), (ssize_t)big.size());
+	EXPECT_EQ(writer.Sync(), B_OK);
+	writer.Unset();
+	EXPECT_EQ(Contents(path), big);
+}
+
+// Two holders of the same folder: the second waits until the first lets go.
+TEST(NodeLock, ASecondLockWaitsForTheFirst)
+{
+	TempHome world;
+	BDirectory first(world.Root().c_str());
+	BDirectory second(world.Root().c_str());
+	ASSERT_EQ(first.Lock(), B_OK);
+	int probe = open(world.Root().c_str(), O_RDONLY | O_DIRECTORY);
+	ASSERT_GE(probe, 0);
+	EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0) << "the folder is not locked";
+	ASSERT_EQ(first.Unlock(), B_OK);
+	EXPECT_EQ(flock(probe, LOCK_EX | LOCK_NB), 0) << "the lock was not given back";
+	close(probe);
+	EXPECT_EQ(second.Lock(), B_OK);
+	EXPECT_EQ(second.Sync(), B_OK);
+	BDirectory unset;
+	EXPECT_NE(unset.Lock(), B_OK);
 }
 
 TEST(FileOpen, WrongDirectionIsAnError)

@@ -16,14 +16,17 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
-// A folder holding a file "file", a folder "folder" and a link "link" to the folder.
+// A folder holding a file "file", a folder "folder", a link "link" to the folder and a link
+// "dangling" to nothing.
 class Fixture : public ::testing::Test
 {
 protected:
@@ -32,6 +35,7 @@ protected:
 		ASSERT_TRUE(WriteWholeFile(fWorld.Root() + "/file", "x"));
 		ASSERT_EQ(mkdir((fWorld.Root() + "/folder").c_str(), 0700), 0);
 		ASSERT_EQ(symlink("folder", (fWorld.Root() + "/link").c_str()), 0);
+		ASSERT_EQ(symlink("nothing", (fWorld.Root() + "/dangling").c_str()), 0);
 	}
 
 	std::string At(const char* name) const { return fWorld.Root() + "/" + name; }
@@ -68,11 +72,39 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DirectoryContains,
                                            ContainsCase{"file", B_DIRECTORY_NODE, false},
                                            ContainsCase{"file", B_FILE_NODE, true},
                                            ContainsCase{"folder", B_FILE_NODE, false},
-                                           // A link to a folder is a link, not the folder it names.
-                                           ContainsCase{"link", B_DIRECTORY_NODE, false},
+                                           // A link to a folder is a link and the folder it
+                                           // names, so a linked settings folder is used.
+                                           ContainsCase{"link", B_DIRECTORY_NODE, true},
                                            ContainsCase{"link", B_SYMLINK_NODE, true},
+                                           ContainsCase{"link", B_FILE_NODE, false},
+                                           ContainsCase{"dangling", B_SYMLINK_NODE, true},
+                                           ContainsCase{"dangling", B_DIRECTORY_NODE, false},
+                                           ContainsCase{"dangling", B_FILE_NODE, false},
                                            ContainsCase{"missing", B_ANY_NODE, false},
                                            ContainsCase{"file", B_ANY_NODE, true}));
+
+TEST_F(Fixture, ListsEveryEntryOnceAndAgainAfterARewind)
+{
+	BDirectory directory(fWorld.Root().c_str());
+	ASSERT_EQ(directory.InitCheck(), B_OK);
+	for (int pass = 0; pass < 2; pass++) {
+		std::vector<std::string> names;
+		BEntry entry;
+		while (directory.GetNextEntry(&entry) == B_OK) {
+			BPath path;
+			ASSERT_EQ(entry.GetPath(&path), B_OK);
+			names.push_back(path.Leaf());
+		}
+		std::sort(names.begin(), names.end());
+		EXPECT_EQ(names, (std::vector<std::string>{"config", "dangling", "file", "folder", "home",
+		                                           "link"}));
+		EXPECT_EQ(directory.GetNextEntry(&entry), B_ENTRY_NOT_FOUND);
+		ASSERT_EQ(directory.Rewind(), B_OK);
+	}
+	BDirectory unset;
+	BEntry entry;
+	EXPECT_NE(unset.GetNextEntry(&entry), B_OK);
+}
 
 TEST_F(Fixture, OpeningAFileOrNothingAsAFolderFails)
 {
