@@ -157,6 +157,12 @@ status_t BMessage::AddInt32(const char* name, int32 value)
 	return AddData(name, B_INT32_TYPE, &value, sizeof(value));
 }
 
+status_t BMessage::AddBool(const char* name, bool value)
+{
+	uint8 byte = value ? 1 : 0;
+	return AddData(name, B_BOOL_TYPE, &byte, sizeof(byte));
+}
+
 status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
                            bool, int32)
 {
@@ -241,6 +247,25 @@ status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
 		return B_BAD_VALUE;
 	if (value != NULL)
 		memcpy(value, data, sizeof(int32));
+	return B_OK;
+}
+
+status_t BMessage::FindBool(const char* name, bool* value) const
+{
+	return FindBool(name, 0, value);
+}
+
+status_t BMessage::FindBool(const char* name, int32 index, bool* value) const
+{
+	const void* data;
+	ssize_t size;
+	status_t status = FindData(name, B_BOOL_TYPE, index, &data, &size);
+	if (status != B_OK)
+		return status;
+	if (size != 1)
+		return B_BAD_VALUE;
+	if (value != NULL)
+		*value = *(const uint8*)data != 0;
 	return B_OK;
 }
 

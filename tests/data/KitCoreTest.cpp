@@ -187,6 +187,26 @@ TEST(Message, TypedDataPointersAndNumbers)
 	EXPECT_EQ(B_OK, message.FindData("text/plain", B_ANY_TYPE, &data, &size));
 }
 
+TEST(Message, BooleansKeepTheirValueAndTheirType)
+{
+	BMessage message;
+	EXPECT_EQ(B_OK, message.AddBool("yes", true));
+	EXPECT_EQ(B_OK, message.AddBool("yes", false));
+	EXPECT_EQ(B_OK, message.AddInt32("n", 1));
+	bool value = false;
+	EXPECT_EQ(B_OK, message.FindBool("yes", &value));
+	EXPECT_TRUE(value);
+	EXPECT_EQ(B_OK, message.FindBool("yes", 1, &value));
+	EXPECT_FALSE(value);
+	EXPECT_EQ(B_BAD_INDEX, message.FindBool("yes", 2, &value));
+	EXPECT_EQ(B_BAD_TYPE, message.FindBool("n", &value));
+	EXPECT_EQ(B_NAME_NOT_FOUND, message.FindBool("no", &value));
+	BMessage copy(message);
+	value = false;
+	EXPECT_EQ(B_OK, copy.FindBool("yes", &value));
+	EXPECT_TRUE(value);
+}
+
 TEST(String, NeverNullAndCopiesWhatItIsGiven)
 {
 	BString empty;
