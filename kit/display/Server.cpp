@@ -175,15 +175,25 @@ void Drain()
 	}
 }
 
+// A quit no one asked for in a window, so no one is there to answer a question about it.
+void PostUnattendedQuit()
+{
+	int32 token = gState.quitToken.load();
+	if (token == 0)
+		return;
+	BMessage* message = new BMessage(B_QUIT_REQUESTED);
+	message->AddBool("_shutdown_", true);
+	PostToLooper(token, message);
+}
+
 void ReadSignals()
 {
 	char bytes[64];
 	bool any = false;
 	while (read(gSignalPipe[0], bytes, sizeof(bytes)) > 0)
 		any = true;
-	int32 token = gState.quitToken.load();
-	if (any && token != 0)
-		PostToLooper(token, new BMessage(B_QUIT_REQUESTED));
+	if (any)
+		PostUnattendedQuit();
 }
 
 void ThreadMain()
@@ -222,11 +232,8 @@ void ThreadMain()
 		QObject::connect(signalNotifier, &QSocketNotifier::activated, [] { ReadSignals(); });
 	}
 	// The desktop session ends: quit as if asked, so the state is saved.
-	QObject::connect(app, &QGuiApplication::commitDataRequest, [](QSessionManager&) {
-		int32 token = gState.quitToken.load();
-		if (token != 0)
-			PostToLooper(token, new BMessage(B_QUIT_REQUESTED));
-	});
+	QObject::connect(app, &QGuiApplication::commitDataRequest,
+	                 [](QSessionManager&) { PostUnattendedQuit(); });
 
 	{
 		std::lock_guard<std::mutex> lock(gState.mutex);
