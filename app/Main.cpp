@@ -4,5 +4,6 @@ int main()
 {
 	WnApplication application;
 	application.Run();
-	return 0;
+	// Not 0 only when a quit no one could answer could not save the state.
+	return application.ExitStatus();
 }

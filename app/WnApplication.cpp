@@ -1,14 +1,28 @@
 #include "WnApplication.h"
 
+#include <Alert.h>
+#include <Invoker.h>
+#include <Message.h>
 #include <Window.h>
 
 #include "WnEntryWindow.h"
 
 #include <new>
+#include <stdio.h>
+#include <stdlib.h>
 
 const char* WnAppSig = "application/x-vnd.HFN-Wrennick";
 
-WnApplication::WnApplication() : BApplication(WnAppSig), fQuitting(false)
+// Asks the application's thread to save the state.
+static const uint32 kSaveState = 'svSt';
+// The answer to the question asked when the state could not be saved at quit ("which").
+static const uint32 kQuitAnswer = 'quAn';
+static const int32 kQuitUnsavedButton = 0;
+
+WnApplication::WnApplication()
+    : BApplication(WnAppSig), fQuitting(false), fSaveAsked(false), fChanged(false),
+      fToldFailure(B_OK), fKeepFile(false), fKeepReason(NULL), fAskingToQuit(false),
+      fQuitUnsaved(false), fExitStatus(0)
 {
 	ReadState();
 	ShowEntryWin();
@@ -17,18 +31,63 @@ WnApplication::WnApplication() : BApplication(WnAppSig), fQuitting(false)
 WnApplication::~WnApplication()
 {
 	fEntryWinMessenger = BMessenger();
+	free(fKeepReason);
 }
 
 void WnApplication::MessageReceived(BMessage* message)
 {
-	BApplication::MessageReceived(message);
+	switch (message->what) {
+	case kSaveState: {
+		// Cleared first: a change made while this save runs asks for the next one.
+		fSaveAsked = false;
+		status_t status = SaveState();
+		if (status != B_OK)
+			SaveFailed(status);
+		break;
+	}
+	case kQuitAnswer: {
+		fAskingToQuit = false;
+		int32 which = -1;
+		if (message->FindInt32("which", &which) != B_OK)
+			break;
+		if (which == kQuitUnsavedButton)
+			fQuitUnsaved = true;
+		PostMessage(B_QUIT_REQUESTED);
+		break;
+	}
+	default:
+		BApplication::MessageReceived(message);
+		break;
+	}
 }
 
 bool WnApplication::QuitRequested()
 {
+	// A quit from a signal or from the end of the session has no one to answer a question.
+	bool unattended = false;
+	BMessage* request = CurrentMessage();
+	if (request != NULL)
+		request->FindBool("_shutdown_", &unattended);
+	if (fAskingToQuit && !unattended)
+		return false;
+
 	fQuitting = true;
-	// A state that cannot be written does not keep the program from quitting.
-	SaveState();
+	if (!fQuitUnsaved) {
+		status_t status = SaveState();
+		// A file that is kept as it was, with nothing changed since: there is nothing to save.
+		bool nothingLost = status == B_NOT_ALLOWED && fKeepFile && !fChanged;
+		if (status != B_OK && !nothingLost) {
+			if (!unattended) {
+				fQuitting = false;
+				AskToQuitUnsaved(status);
+				return false;
+			}
+			char* text = FailureText(status);
+			fprintf(stderr, "wrennick: %s\n", text != NULL ? text : "the state could not be saved");
+			free(text);
+			fExitStatus = 1;
+		}
+	}
 	bool agreed = BApplication::QuitRequested();
 	if (!agreed)
 		fQuitting = false;
@@ -43,6 +102,74 @@ void WnApplication::AboutRequested()
 bool WnApplication::IsQuitting() const
 {
 	return fQuitting;
+}
+
+void WnApplication::StateChanged()
+{
+	fChanged = true;
+	if (!fSaveAsked.exchange(true))
+		PostMessage(kSaveState);
+}
+
+int WnApplication::ExitStatus() const
+{
+	return fExitStatus;
+}
+
+void WnApplication::SaveFailed(status_t status)
+{
+	// Told once for each kind of failure, not at every change.
+	if (status == fToldFailure)
+		return;
+	char* reason = FailureText(status);
+	if (reason == NULL)
+		return;
+	const char* format = "The changes could not be saved: %s.\n\nThey are kept while Wrennick "
+	                     "runs, and it tries again at every change and when it quits.";
+	int length = snprintf(NULL, 0, format, reason);
+	char* text = length > 0 ? (char*)malloc(length + 1) : NULL;
+	BAlert* alert = NULL;
+	if (text != NULL) {
+		snprintf(text, length + 1, format, reason);
+		alert = new (std::nothrow)
+		    BAlert("Changes not saved", text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	}
+	free(text);
+	free(reason);
+	if (alert == NULL)
+		return;
+	alert->Go(NULL);
+	fToldFailure = status;
+}
+
+void WnApplication::AskToQuitUnsaved(status_t status)
+{
+	char* reason = FailureText(status);
+	const char* format = "The state could not be saved: %s.\n\nIf Wrennick quits now, the "
+	                     "changes made since the last save are lost.";
+	int length = snprintf(NULL, 0, format, reason != NULL ? reason : "");
+	char* text = length > 0 ? (char*)malloc(length + 1) : NULL;
+	if (text != NULL)
+		snprintf(text, length + 1, format, reason != NULL ? reason : "");
+	free(reason);
+
+	// Without the question the program keeps running: quitting stays the user's word.
+	BAlert* alert = text == NULL ? NULL
+	                             : new (std::nothrow)
+	                                   BAlert("Quit without saving?", text, "Quit without saving",
+	                                          "Try again", NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT);
+	free(text);
+	if (alert == NULL)
+		return;
+	BMessage* answer = new (std::nothrow) BMessage(kQuitAnswer);
+	BInvoker* invoker = answer == NULL ? NULL : new (std::nothrow) BInvoker(answer, this);
+	if (invoker == NULL) {
+		delete answer;
+		delete alert;
+		return;
+	}
+	fAskingToQuit = true;
+	alert->Go(invoker);
 }
 
 void WnApplication::ShowEntryWin()

@@ -9,8 +9,10 @@
 
 #include <atomic>
 
+class BDirectory;
 class BFile;
 class BPath;
+class BPositionIO;
 class WnXmlStreamI;
 
 extern const char* WnAppSig;
@@ -31,12 +33,20 @@ public:
 
 	void ShowEntryWin();
 
+	// From any thread, once the entries have changed: the whole state is saved soon, on this
+	// application's thread. Changes made before that save begins cost no further save; one
+	// made while it runs brings one more.
+	void StateChanged();
+	// What the program ends with: 0, or 1 when a quit that no one could answer (a signal, the
+	// end of the session) could not save the state.
+	int ExitStatus() const;
+
 	// The settings folder and the state file.
 	bool VerifySettingsDirectory();
 	// A new open file in the settings folder (the caller deletes it), or NULL.
 	BFile* SettingsFile(uint32 openMode, const char* fileName, const char* mimeType);
-	// 0 when "state" was replaced by a completely written document, -1 otherwise (the previous
-	// file is then left as it was).
+	// B_OK when "state" (or the file it links to) was replaced by a completely written
+	// document; otherwise the error, and the previous file is left as it was.
 	status_t SaveState();
 	void ReadState();
 	void ReadWindowState(WnXmlStreamI& stream, string_vec& keys, string_vec& values);
@@ -45,11 +55,35 @@ private:
 	// Where every main window starts, before a stored frame moves it.
 	static BRect EntryWindowFrame() { return BRect(80, 80, 440, 380); }
 
+	status_t SettingsFolder(BPath* folder);
 	status_t SettingsPath(const char* fileName, BPath* path);
-	bool WriteDocument(BFile* file);
+	bool WriteDocument(BPositionIO* stream);
+	status_t ReplaceStateFile(const void* data, size_t length);
+	void RemoveLeftOvers(BDirectory& dir, const char* prefix);
+	status_t WriteTemporaryAndRename(const BPath& folder, const BPath& target, const char* prefix,
+	                                 const void* data, size_t length);
+	void CheckWhatWasRead(BFile* file, const BPath& path);
+	status_t KeepCopy(BFile* file, const BPath& path, BPath* copy);
+	void KeepStateFile(const char* why);
+	void SaveFailed(status_t status);
+	void AskToQuitUnsaved(status_t status);
+	char* FailureText(status_t status);
 
 	BMessenger fEntryWinMessenger;
 	std::atomic<bool> fQuitting;
+	// A save has been asked for and has not begun yet.
+	std::atomic<bool> fSaveAsked;
+	// The entries changed after the last save that succeeded began.
+	std::atomic<bool> fChanged;
+	// The failure the user was last told of; B_OK after a save that succeeded.
+	status_t fToldFailure;
+	// The file found at start must be left as it is, for the reason given (NULL when none
+	// could be stored).
+	bool fKeepFile;
+	char* fKeepReason;
+	bool fAskingToQuit;
+	bool fQuitUnsaved;
+	int fExitStatus;
 };
 
 #endif

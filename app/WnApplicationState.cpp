@@ -2,19 +2,26 @@
 
 #include "WnApplication.h"
 
+#include <Alert.h>
+#include <DataIO.h>
 #include <Directory.h>
 #include <Entry.h>
 #include <File.h>
 #include <FindDirectory.h>
 #include <NodeInfo.h>
 #include <Path.h>
+#include <StatusText.h>
 #include <Window.h>
 
 #include "WnEntryWindow.h"
 #include "WnWindow.h"
 #include "WnXmlStream.h"
+#include "markup_compare.h"
 
+#include <chrono>
+#include <ctime>
 #include <new>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,36 +29,103 @@
 static const char* const kCompanyFolder = "Hollowfen";
 static const char* const kProgramFolder = "Wrennick";
 static const char* const kStateFile = "state";
-// The document goes here first, so that "state" is replaced only by a complete one.
-static const char* const kTempStateFile = "state.tmp";
 static const char* const kStateType = "text/plain";
+// A file read at start that is this much longer than a save of what was taken from it holds
+// more than a frame record can explain.
+static const off_t kFrameSlack = 4096;
+static const size_t kCopyBlock = 64 * 1024;
+
+// A growing in-memory document that remembers its first failed write and refuses every later
+// one, so that a document with a piece missing is never taken for a whole one.
+class DocumentBuffer : public BMallocIO
+{
+public:
+	DocumentBuffer() : fFailure(B_OK) {}
+
+	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
+	{
+		if (fFailure != B_OK)
+			return fFailure;
+		ssize_t result = BMallocIO::WriteAt(position, buffer, size);
+		if (result != (ssize_t)size)
+			fFailure = result < 0 ? (status_t)result : B_NO_MEMORY;
+		return result;
+	}
+
+	bool Failed() const { return fFailure != B_OK; }
+
+private:
+	status_t fFailure;
+};
+
+// A new string from a format, or NULL.
+static char* Format(const char* format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	int length = vsnprintf(NULL, 0, format, args);
+	va_end(args);
+	if (length < 0)
+		return NULL;
+	char* text = (char*)malloc(length + 1);
+	if (text == NULL)
+		return NULL;
+	va_start(args, format);
+	vsnprintf(text, length + 1, format, args);
+	va_end(args);
+	return text;
+}
+
+// Shows a message that needs no answer; false when it could not be shown.
+static bool Tell(const char* title, char* text)
+{
+	if (text == NULL)
+		return false;
+	BAlert* alert =
+	    new (std::nothrow) BAlert(title, text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	free(text);
+	if (alert == NULL)
+		return false;
+	return alert->Go(NULL) == B_OK;
+}
 
 // Creates the directory name inside dir unless it holds one already.
-static bool MakeFolder(BDirectory& dir, const char* name)
+static status_t MakeFolder(BDirectory& dir, const char* name)
 {
 	if (dir.Contains(name, B_DIRECTORY_NODE))
-		return true;
-	return dir.CreateDirectory(name, NULL) == B_OK;
+		return B_OK;
+	// Something else of that name is in the way; creating would only say that it exists.
+	if (dir.Contains(name, B_ANY_NODE))
+		return B_NOT_A_DIRECTORY;
+	return dir.CreateDirectory(name, NULL);
+}
+
+status_t WnApplication::SettingsFolder(BPath* folder)
+{
+	BPath settings;
+	status_t status = find_directory(B_USER_SETTINGS_DIRECTORY, &settings, false, NULL);
+	if (status != B_OK)
+		return status;
+	BDirectory settingsDir(settings.Path());
+	if ((status = settingsDir.InitCheck()) != B_OK ||
+	    (status = MakeFolder(settingsDir, kCompanyFolder)) != B_OK)
+		return status;
+
+	BPath company(settings.Path(), kCompanyFolder);
+	if ((status = company.InitCheck()) != B_OK)
+		return status;
+	BDirectory companyDir(company.Path());
+	if ((status = companyDir.InitCheck()) != B_OK ||
+	    (status = MakeFolder(companyDir, kProgramFolder)) != B_OK)
+		return status;
+
+	return folder->SetTo(company.Path(), kProgramFolder);
 }
 
 bool WnApplication::VerifySettingsDirectory()
 {
-	BPath settings;
-	if (find_directory(B_USER_SETTINGS_DIRECTORY, &settings, false, NULL) != B_OK)
-		return false;
-	BDirectory settingsDir(settings.Path());
-	if (settingsDir.InitCheck() != B_OK || !MakeFolder(settingsDir, kCompanyFolder))
-		return false;
-
-	BPath company(settings.Path(), kCompanyFolder);
-	if (company.InitCheck() != B_OK)
-		return false;
-	BDirectory companyDir(company.Path());
-	if (companyDir.InitCheck() != B_OK || !MakeFolder(companyDir, kProgramFolder))
-		return false;
-
-	BPath program(company.Path(), kProgramFolder);
-	return program.InitCheck() == B_OK;
+	BPath folder;
+	return SettingsFolder(&folder) == B_OK;
 }
 
 status_t WnApplication::SettingsPath(const char* fileName, BPath* path)
@@ -60,15 +134,9 @@ status_t WnApplication::SettingsPath(const char* fileName, BPath* path)
 	if (find_directory(B_USER_SETTINGS_DIRECTORY, &settings, false, NULL) != B_OK)
 		return B_ERROR;
 
-	const char* format = "%s/%s/%s/%s";
-	int length =
-	    snprintf(NULL, 0, format, settings.Path(), kCompanyFolder, kProgramFolder, fileName);
-	if (length < 0)
-		return B_ERROR;
-	char* full = (char*)malloc(length + 1);
+	char* full = Format("%s/%s/%s/%s", settings.Path(), kCompanyFolder, kProgramFolder, fileName);
 	if (full == NULL)
 		return B_NO_MEMORY;
-	snprintf(full, length + 1, format, settings.Path(), kCompanyFolder, kProgramFolder, fileName);
 	status_t status = path->SetTo(full, NULL, false);
 	free(full);
 	return status;
@@ -99,39 +167,121 @@ BFile* WnApplication::SettingsFile(uint32 openMode, const char* fileName, const 
 
 status_t WnApplication::SaveState()
 {
-	BFile* file =
-	    SettingsFile(B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE, kTempStateFile, kStateType);
-	if (file == NULL)
-		return -1;
+	if (fKeepFile)
+		return B_NOT_ALLOWED;
 
-	// The state holds passwords. A temporary file left by a killed run is reused, so it is
-	// made owner-only here too; one that cannot be is not published.
-	bool whole = file->SetPermissions(0600) == B_OK;
-	if (whole)
-		whole = WriteDocument(file);
-	// The file remembers a failed write: Sync fails then, as it does when the data cannot be
-	// put on the disk.
-	if (file->Sync() != B_OK)
-		whole = false;
-	delete file;
+	// Taken now: a change from here on is not in this document and asks for another save.
+	bool changed = fChanged.exchange(false);
+	// The document is made in memory, each window locked only while it writes its part; the
+	// file and the disk are dealt with afterwards, with every window free again.
+	DocumentBuffer document;
+	status_t status = WriteDocument(&document) ? (status_t)B_OK : (status_t)B_NO_MEMORY;
+	if (status == B_OK)
+		status = ReplaceStateFile(document.Buffer(), document.BufferLength());
+	if (status != B_OK && changed)
+		fChanged = true;
+	if (status == B_OK)
+		fToldFailure = B_OK;
+	return status;
+}
 
+// Writes the document to a file of its own beside the state file (or the file that "state"
+// links to), puts it on the disk, and only then renames it over the state file. The folder's
+// lock is held from the first step to the last, so two saves never cross, and a temporary file
+// found while it is held was left by a save that was killed.
+status_t WnApplication::ReplaceStateFile(const void* data, size_t length)
+{
+	BPath folder;
+	status_t status = SettingsFolder(&folder);
+	if (status != B_OK)
+		return status;
+	BPath statePath(folder.Path(), kStateFile);
+	BEntry state(statePath.Path(), true);
+	BPath target;
+	BPath targetFolder;
+	if ((status = state.InitCheck()) != B_OK || (status = state.GetPath(&target)) != B_OK ||
+	    (status = target.GetParent(&targetFolder)) != B_OK)
+		return status;
+	char* prefix = Format("%s.tmp-", target.Leaf());
+	if (prefix == NULL)
+		return B_NO_MEMORY;
+
+	BDirectory dir(targetFolder.Path());
+	if ((status = dir.InitCheck()) == B_OK && (status = dir.Lock()) == B_OK) {
+		RemoveLeftOvers(dir, prefix);
+		status = WriteTemporaryAndRename(targetFolder, target, prefix, data, length);
+		dir.Unlock();
+	}
+	free(prefix);
+	// The rename itself on the disk; the data already is.
+	if (status == B_OK)
+		dir.Sync();
+	return status;
+}
+
+// Removes the temporary files that killed saves left in the locked folder.
+void WnApplication::RemoveLeftOvers(BDirectory& dir, const char* prefix)
+{
+	size_t length = strlen(prefix);
+	BEntry entry;
+	while (dir.GetNextEntry(&entry) == B_OK) {
+		BPath path;
+		if (entry.GetPath(&path) == B_OK && strncmp(path.Leaf(), prefix, length) == 0 &&
+		    entry.IsFile())
+			entry.Remove();
+	}
+}
+
+status_t WnApplication::WriteTemporaryAndRename(const BPath& folder, const BPath& target,
+                                                const char* prefix, const void* data, size_t length)
+{
+	// A name no other save uses, made new here: a file of that name is never reused.
+	BFile temp;
 	BPath tempPath;
-	BPath statePath;
-	if (SettingsPath(kTempStateFile, &tempPath) != B_OK)
-		return -1;
-	BEntry temp(tempPath.Path());
-	if (whole && SettingsPath(kStateFile, &statePath) == B_OK &&
-	    temp.Rename(statePath.Path(), true) == B_OK)
-		return 0;
-	temp.Remove();
-	return -1;
+	status_t status = B_ERROR;
+	static uint32 counter = 0;
+	for (int attempt = 0; attempt < 16; attempt++) {
+		uint32 tag = (uint32)std::chrono::steady_clock::now().time_since_epoch().count() ^
+		             (++counter * 2654435761u);
+		char* leaf = Format("%s%08x", prefix, tag);
+		if (leaf == NULL)
+			return B_NO_MEMORY;
+		status = tempPath.SetTo(folder.Path(), leaf);
+		free(leaf);
+		if (status == B_OK)
+			status = temp.SetTo(tempPath.Path(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
+		if (status != B_FILE_EXISTS)
+			break;
+	}
+	if (status != B_OK)
+		return status;
+
+	// A file system without attributes just keeps no type.
+	BNodeInfo info(&temp);
+	info.SetType(kStateType);
+	status = temp.SetPermissions(0600);
+	if (status == B_OK) {
+		ssize_t written = temp.Write(data, length);
+		if (written != (ssize_t)length)
+			status = written < 0 ? (status_t)written : B_IO_ERROR;
+	}
+	if (status == B_OK)
+		status = temp.Sync();
+	temp.Unset();
+
+	BEntry tempEntry(tempPath.Path());
+	if (status == B_OK)
+		status = tempEntry.Rename(target.Path(), true);
+	if (status != B_OK)
+		tempEntry.Remove();
+	return status;
 }
 
 // The State element with every window that stores its state; true when all of it was
 // written.
-bool WnApplication::WriteDocument(BFile* file)
+bool WnApplication::WriteDocument(BPositionIO* io)
 {
-	WnXmlStream stream(file);
+	WnXmlStream stream(io);
 	if (stream.InitCheck() != B_OK)
 		return false;
 
@@ -167,14 +317,43 @@ bool WnApplication::WriteDocument(BFile* file)
 	stream.PopTab();
 	if (stream.WriteEndTag("State") <= 0)
 		whole = false;
-	return whole;
+	DocumentBuffer* document = dynamic_cast<DocumentBuffer*>(io);
+	return whole && (document == NULL || !document->Failed());
 }
 
 void WnApplication::ReadState()
 {
-	BFile* file = SettingsFile(B_READ_ONLY, kStateFile, kStateType);
-	if (file == NULL)
+	BPath path;
+	if (!VerifySettingsDirectory() || SettingsPath(kStateFile, &path) != B_OK)
 		return;
+	// A link is read where it points, as a save writes there.
+	BEntry entry(path.Path(), true);
+	if (!entry.Exists())
+		return;
+
+	status_t status = B_OK;
+	if (entry.IsSymLink())
+		status = B_ENTRY_NOT_FOUND; // a link to nothing: what it names is gone
+	else if (entry.IsDirectory())
+		status = B_IS_A_DIRECTORY;
+	else if (!entry.IsFile())
+		status = B_BAD_TYPE; // a pipe, a socket or a device: never waited on
+	BFile* file = NULL;
+	if (status == B_OK) {
+		file = new (std::nothrow) BFile(path.Path(), B_READ_ONLY);
+		status = file == NULL ? B_NO_MEMORY : file->InitCheck();
+	}
+	if (status != B_OK) {
+		delete file;
+		char* why = Format("it could not be read (%s)", strstatus(status));
+		KeepStateFile(why);
+		free(why);
+		Tell("State file not read",
+		     Format("Wrennick could not read its state file\n%s\n(%s).\n\nIt starts with no "
+		            "entries and leaves that file as it is: nothing is saved over it.",
+		            path.Path(), strstatus(status)));
+		return;
+	}
 
 	{
 		WnXmlStream stream(file);
@@ -189,7 +368,129 @@ void WnApplication::ReadState()
 			free(tag);
 		}
 	}
+	CheckWhatWasRead(file, path);
 	delete file;
+}
+
+// Compares the file with what a save of what was taken from it would write. Where they differ,
+// something was passed over or lost: the file is kept beside under a dated name before any
+// save can replace it, or, when that fails, left alone for the whole run.
+void WnApplication::CheckWhatWasRead(BFile* file, const BPath& path)
+{
+	off_t size = 0;
+	if (file->GetSize(&size) == B_OK && size == 0)
+		return; // nothing there to lose
+
+	bool same = false;
+	DocumentBuffer document;
+	if (WriteDocument(&document) && size <= (off_t)document.BufferLength() + kFrameSlack) {
+		char* bytes = (char*)malloc(size > 0 ? size : 1);
+		if (bytes != NULL && file->ReadAt(0, bytes, size) == size) {
+			// The frame record is the window's place on this screen, not stored data.
+			same = SameMarkupExceptText(bytes, size, (const char*)document.Buffer(),
+			                            document.BufferLength(), "frame");
+		}
+		free(bytes);
+	}
+	if (same)
+		return;
+
+	BPath copy;
+	status_t status = KeepCopy(file, path, &copy);
+	if (status != B_OK) {
+		char* why = Format("it was not read in whole and no copy of it could be kept (%s)",
+		                   strstatus(status));
+		KeepStateFile(why);
+		free(why);
+		Tell("State file not read in whole",
+		     Format("Wrennick could not take in all of its state file\n%s\nand could not keep "
+		            "a copy of it (%s).\n\nThe entries that could be read are shown; the file is "
+		            "left as it is and nothing is saved over it.",
+		            path.Path(), strstatus(status)));
+		return;
+	}
+	bool told = Tell("State file kept",
+	                 Format("Part of the state file\n%s\ncould not be read: it was damaged, or it "
+	                        "holds something Wrennick does not know.\n\nThe file as it was is kept "
+	                        "as\n%s\nThe entries that could be read are shown.",
+	                        path.Path(), copy.Path()));
+	// Replacing the file without a word would lose what was not read.
+	if (!told)
+		KeepStateFile("it was not read in whole and the user could not be told");
+}
+
+// Copies the file, as it is on the disk, beside itself (beside what a link names) under a
+// name with the date and time, readable by its owner only.
+status_t WnApplication::KeepCopy(BFile* file, const BPath& path, BPath* copy)
+{
+	BEntry entry(path.Path(), true);
+	BPath target;
+	BPath folder;
+	status_t status;
+	if ((status = entry.GetPath(&target)) != B_OK || (status = target.GetParent(&folder)) != B_OK)
+		return status;
+
+	char date[64];
+	std::time_t now = std::time(NULL);
+	std::tm* local = std::localtime(&now);
+	if (local == NULL || std::strftime(date, sizeof(date), "%Y-%m-%d-%H%M%S", local) == 0)
+		snprintf(date, sizeof(date), "%lld", (long long)now);
+
+	BFile out;
+	for (int attempt = 1; attempt <= 100; attempt++) {
+		char* leaf = attempt == 1 ? Format("%s.kept-%s", target.Leaf(), date)
+		                          : Format("%s.kept-%s-%d", target.Leaf(), date, attempt);
+		if (leaf == NULL)
+			return B_NO_MEMORY;
+		status = copy->SetTo(folder.Path(), leaf);
+		free(leaf);
+		if (status == B_OK)
+			status = out.SetTo(copy->Path(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
+		if (status != B_FILE_EXISTS)
+			break;
+	}
+	if (status != B_OK)
+		return status;
+
+	char* block = (char*)malloc(kCopyBlock);
+	status = block == NULL ? B_NO_MEMORY : out.SetPermissions(0600);
+	for (off_t at = 0; status == B_OK;) {
+		ssize_t read = file->ReadAt(at, block, kCopyBlock);
+		if (read <= 0) {
+			if (read < 0)
+				status = read;
+			break;
+		}
+		ssize_t written = out.Write(block, read);
+		if (written != read)
+			status = written < 0 ? (status_t)written : B_IO_ERROR;
+		at += read;
+	}
+	free(block);
+	if (status == B_OK)
+		status = out.Sync();
+	out.Unset();
+	if (status != B_OK)
+		BEntry(copy->Path()).Remove();
+	return status;
+}
+
+void WnApplication::KeepStateFile(const char* why)
+{
+	fKeepFile = true;
+	free(fKeepReason);
+	fKeepReason = why != NULL ? strdup(why) : NULL;
+}
+
+char* WnApplication::FailureText(status_t status)
+{
+	BPath path;
+	const char* where = SettingsPath(kStateFile, &path) == B_OK ? path.Path() : "the state file";
+	if (status == B_NOT_ALLOWED && fKeepFile) {
+		return Format("%s is left as it is: %s", where,
+		              fKeepReason != NULL ? fKeepReason : "it was not read in whole");
+	}
+	return Format("%s could not be written (%s)", where, strstatus(status));
 }
 
 void WnApplication::ReadWindowState(WnXmlStreamI& stream, string_vec& keys, string_vec& values)

@@ -57,7 +57,7 @@ bool WnEntryWindow::ButtonList::Append(BButton* button)
 WnEntryWindow::WnEntryWindow(BRect frame)
     : WnWindow(frame, "WnEntryWindow", B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
                B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK, B_CURRENT_WORKSPACE),
-      fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL)
+      fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL), fChangePending(false)
 {
 	fEntries = new (std::nothrow) WnEntryCollection();
 	SetTitle("Wrennick");

@@ -45,6 +45,9 @@ public:
 	void ShowPropertiesWin(BMessage* message);
 	void AddEntry(BMessage* entryMessage);
 	void RemoveEntry();
+	// Asks the application to save, after a change to the entries.
+	void StateChanged();
+	void EntriesChanged();
 
 	// The selection display.
 	void EntrySelected();
@@ -92,6 +95,8 @@ private:
 	ButtonList fPasteButtons;
 	BListView* fEntryList;
 	BStringView* fEntryString;
+	// A change was made and the application is not told yet.
+	bool fChangePending;
 };
 
 #endif

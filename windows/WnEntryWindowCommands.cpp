@@ -6,12 +6,16 @@
 #include <ListView.h>
 #include <Message.h>
 
+#include "WnApplication.h"
 #include "WnEntry.h"
 #include "WnEntryCollection.h"
 #include "WnEntryItem.h"
 #include "WnEntryPropertiesWindow.h"
 
 #include <new>
+
+// Posted to this window by a change; handled after what was queued before it.
+static const uint32 kEntriesChanged = 'chgE';
 
 void WnEntryWindow::MessageReceived(BMessage* message)
 {
@@ -43,6 +47,9 @@ void WnEntryWindow::MessageReceived(BMessage* message)
 	}
 	case 'etry':
 		AddEntry(message);
+		break;
+	case kEntriesChanged:
+		EntriesChanged();
 		break;
 	default:
 		WnWindow::MessageReceived(message);
@@ -114,6 +121,7 @@ void WnEntryWindow::AddEntry(BMessage* entryMessage)
 	}
 	fEntries->AddEntry(entry);
 	SynchronizeEntryItems();
+	StateChanged();
 
 	WnEntryItem* item = EntryItemNamed(name);
 	if (item == NULL || fEntryList == NULL)
@@ -134,7 +142,27 @@ void WnEntryWindow::RemoveEntry()
 	WnEntryItem* item = CurrentEntryItem();
 	if (item == NULL)
 		return;
-	item->RemoveFrom(fEntries);
+	status_t removed = item->RemoveFrom(fEntries);
 	SynchronizeEntryItems();
 	EntrySelected();
+	if (removed == B_OK)
+		StateChanged();
+}
+
+void WnEntryWindow::StateChanged()
+{
+	// Told after the messages already queued here: a burst of changes asks for one save.
+	if (fChangePending)
+		return;
+	fChangePending = PostMessage(kEntriesChanged) == B_OK;
+	if (!fChangePending)
+		EntriesChanged();
+}
+
+void WnEntryWindow::EntriesChanged()
+{
+	fChangePending = false;
+	WnApplication* application = dynamic_cast<WnApplication*>(be_app);
+	if (application != NULL)
+		application->StateChanged();
 }

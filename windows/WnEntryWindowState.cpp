@@ -48,12 +48,13 @@ int32 WnEntryWindow::WriteState(WnXmlStreamI& stream)
 
 	stream.WriteCR();
 	stream.PushTab();
+	// The frame is only where the window was; a document without all the entries is not one
+	// that may replace the stored state.
 	WriteFrame(&stream);
-	if (fEntries != NULL)
-		fEntries->WriteTo(stream);
+	bool whole = fEntries == NULL || fEntries->WriteTo(stream) > 0;
 	stream.PopTab();
 	stream.WriteTabs();
-	return stream.WriteEndTag("Window") > 0 ? 0 : -1;
+	return stream.WriteEndTag("Window") > 0 && whole ? 0 : -1;
 }
 
 int32 WnEntryWindow::ReadState(WnXmlStreamI& stream, const char* /*tag*/, const char* /*type*/)

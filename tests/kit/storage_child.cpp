@@ -20,15 +20,30 @@ int RunInChild(const std::function<int()>& check)
 	return WEXITSTATUS(status);
 }
 
-bool DropPermissionOverrides()
+static bool SetPermissionOverrides(bool on)
 {
 	__user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
 	__user_cap_data_struct data[2];
 	if (syscall(SYS_capget, &header, data) != 0)
 		return false;
-	for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-		data[cap / 32].effective &= ~(1u << (cap % 32));
+	for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+		uint32_t bit = 1u << (cap % 32);
+		if (on)
+			data[cap / 32].effective |= data[cap / 32].permitted & bit;
+		else
+			data[cap / 32].effective &= ~bit;
+	}
 	return syscall(SYS_capset, &header, data) == 0;
+}
+
+bool DropPermissionOverrides()
+{
+	return SetPermissionOverrides(false);
+}
+
+bool RestorePermissionOverrides()
+{
+	return SetPermissionOverrides(true);
 }
 
 bool MountReadOnly(const char* folder)

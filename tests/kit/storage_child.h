@@ -10,9 +10,12 @@ const int CHILD_CANNOT = 77;
 // a check may change what the process is allowed to do without touching the test runner.
 int RunInChild(const std::function<int()>& check);
 
-// In the calling process: stops permission bits from being overridden, as they are for root,
-// so that a read-only file is read-only whoever runs the tests. False when it cannot.
+// In the calling thread (a process's first thread: the process): stops permission bits from being
+// overridden, as they are for root, so that a read-only file is read-only whoever runs the tests.
+// False when it cannot.
 bool DropPermissionOverrides();
+// Gives the calling thread back what DropPermissionOverrides took, where it may have it.
+bool RestorePermissionOverrides();
 
 // In the calling process: mounts an empty read-only file system on folder, visible to this
 // process only. False when the system does not allow it.

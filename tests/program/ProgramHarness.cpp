@@ -17,9 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <errno.h>
 #include <functional>
 #include <sys/inotify.h>
+#include <thread>
 #include <unistd.h>
 
 void PrintTo(const BRect& r, std::ostream* os)
@@ -42,7 +44,7 @@ void UseScreen(const TempHome& home, int width, int height)
 }
 
 ProgramHarness::ProgramHarness(int screenWidth, int screenHeight)
-    : fApp(NULL), fConstructed(false), fEnded(false)
+    : fApp(NULL), fConstructed(false), fEnded(false), fExitStatus(-1)
 {
 	UseScreen(fHome, screenWidth, screenHeight);
 }
@@ -88,9 +90,11 @@ void ProgramHarness::Main()
 		fApp = app;
 	}
 	app->Run();
+	int status = app->ExitStatus();
 	delete app;
 	{
 		std::lock_guard<std::mutex> hold(fLock);
+		fExitStatus = status;
 		fApp = NULL;
 		fEnded = true;
 	}
@@ -131,6 +135,47 @@ bool ProgramHarness::Quit()
 		fApp->PostMessage(B_QUIT_REQUESTED);
 	}
 	return WaitForEnd();
+}
+
+bool ProgramHarness::QuitUnattended()
+{
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (fEnded)
+			return true;
+		if (fApp == NULL)
+			return false;
+		BMessage request(B_QUIT_REQUESTED);
+		request.AddBool("_shutdown_", true);
+		fApp->PostMessage(&request);
+	}
+	return WaitForEnd();
+}
+
+std::vector<std::string> ProgramHarness::TemporaryFiles() const
+{
+	std::vector<std::string> names;
+	DIR* dir = opendir(SettingsDir().c_str());
+	if (dir == NULL)
+		return names;
+	while (struct dirent* entry = readdir(dir)) {
+		if (strncmp(entry->d_name, "state.tmp", 9) == 0)
+			names.push_back(entry->d_name);
+	}
+	closedir(dir);
+	return names;
+}
+
+bool WaitForContent(const std::string& path, const std::string& content, int seconds)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	std::string now;
+	while (!(ReadWholeFile(path, &now) && now == content)) {
+		if (std::chrono::steady_clock::now() >= end)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return true;
 }
 
 bool ProgramHarness::WaitForEnd(int seconds)

@@ -40,7 +40,8 @@ public:
 	TempHome& Home() { return fHome; }
 	std::string SettingsDir() const; // .../Hollowfen/Wrennick
 	std::string StatePath() const { return fHome.StatePath(); }
-	std::string TempStatePath() const { return fHome.StatePath() + ".tmp"; }
+	// The temporary files of saves ("state.tmp-...") in the settings folder.
+	std::vector<std::string> TemporaryFiles() const;
 
 	// Constructs the application on its thread (reading the state, showing the main window) and
 	// runs it. True once its loop runs and the display has settled. Once an application
@@ -48,6 +49,10 @@ public:
 	bool Start();
 	// Posts B_QUIT_REQUESTED to the application and waits for its loop to end; true when it did.
 	bool Quit();
+	// The same, as a termination signal or the end of the session asks: no one can answer.
+	bool QuitUnattended();
+	// What the program would end with, once it has ended.
+	int ExitStatus() const { return fExitStatus; }
 	// Waits for the application's loop to end (the object is then deleted).
 	bool WaitForEnd(int seconds = 30);
 	bool Ended();
@@ -69,6 +74,7 @@ private:
 	WnApplication* fApp;
 	bool fConstructed; // and running
 	bool fEnded;
+	int fExitStatus;
 };
 
 // Holds a looper's lock for a scope, so that a failed assertion does not leave it locked.
@@ -119,6 +125,9 @@ std::string StateDocument(const std::string& frameRecord, const std::string& ent
 // One Entry element at depth 3, with its pairs.
 std::string EntryElement(const std::string& name, const std::string& url,
                          const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// Polls until the file holds exactly the content; false after a few seconds.
+bool WaitForContent(const std::string& path, const std::string& content, int seconds = 10);
 
 // Counts renames onto a file name in a folder, as a save makes them.
 class RenameCounter

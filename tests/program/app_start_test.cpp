@@ -91,7 +91,7 @@ TEST(AppStart, FirstStartMakesTheFoldersShowsTheDefaultWindowAndQuitWritesTheSta
 	ASSERT_TRUE(ReadWholeFile(program.StatePath(), &saved));
 	EXPECT_EQ(saved, StateDocument(kDefaultRecord, ""));
 	EXPECT_EQ(ModeOf(program.StatePath()) & 07777, 0600u);
-	EXPECT_FALSE(Exists(program.TempStatePath()));
+	EXPECT_TRUE(program.TemporaryFiles().empty());
 
 	char type[64] = {};
 	ssize_t length =

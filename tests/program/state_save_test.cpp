@@ -9,9 +9,12 @@
 
 #include "Driver.h"
 #include "ProgramHarness.h"
+#include "storage_child.h"
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -26,12 +29,6 @@ extern char** environ;
 namespace {
 
 const char* const kRecord = "0.07820137 0.10430248 0.43010753 0.49543677 0";
-
-bool Exists(const std::string& path)
-{
-	struct stat info;
-	return lstat(path.c_str(), &info) == 0;
-}
 
 off_t SizeOf(const std::string& path)
 {
@@ -61,7 +58,7 @@ void AddEntry(BWindow* window, const char* name, const std::string& value)
 	ASSERT_TRUE(driver::Settle());
 }
 
-// A program started on the old state, with one entry added since.
+// A program started on the old state.
 class StateSave : public testing::Test
 {
 protected:
@@ -72,7 +69,6 @@ protected:
 		ASSERT_TRUE(fProgram.Start());
 		fWindow = fProgram.MainWindow();
 		ASSERT_NE(fWindow, nullptr);
-		AddEntry(fWindow, "new", "after");
 	}
 
 	std::string NewState()
@@ -81,72 +77,104 @@ protected:
 		                                  EntryElement("old", "", {{"user", "before"}}));
 	}
 
-	void ExpectOldStateKept()
+	std::string Content()
 	{
 		std::string content;
-		ASSERT_TRUE(ReadWholeFile(fProgram.StatePath(), &content));
-		EXPECT_EQ(content, OldState());
+		EXPECT_TRUE(ReadWholeFile(fProgram.StatePath(), &content));
+		return content;
 	}
 
 	void ExpectNewStateSaved()
 	{
-		EXPECT_EQ(fProgram.SaveNow(), 0);
-		std::string content;
-		ASSERT_TRUE(ReadWholeFile(fProgram.StatePath(), &content));
-		EXPECT_EQ(content, NewState());
-		EXPECT_FALSE(Exists(fProgram.TempStatePath()));
+		EXPECT_EQ(fProgram.SaveNow(), B_OK);
+		EXPECT_EQ(Content(), NewState());
+		EXPECT_TRUE(fProgram.TemporaryFiles().empty());
 	}
 
 	ProgramHarness fProgram;
 	BWindow* fWindow = nullptr;
 };
 
-TEST_F(StateSave, AGoodSaveReplacesTheStateAndLeavesNoTemporaryFile)
+TEST_F(StateSave, AChangeIsSavedAtOnceAndLeavesNoTemporaryFile)
 {
-	ExpectNewStateSaved();
+	RenameCounter renames(fProgram.SettingsDir(), "state");
+	ASSERT_TRUE(renames.IsValid());
+	AddEntry(fWindow, "new", "after");
+	EXPECT_TRUE(WaitForContent(fProgram.StatePath(), NewState())) << Content();
+	EXPECT_EQ(renames.Count(), 1);
+	EXPECT_TRUE(fProgram.TemporaryFiles().empty());
 	struct stat info;
 	ASSERT_EQ(stat(fProgram.StatePath().c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+	// A removal is saved the same way.
+	ASSERT_TRUE(driver::ClickRow(EntryList(fWindow), 0));
+	ASSERT_TRUE(driver::Click(fWindow, "button:RemoveEntry"));
+	EXPECT_TRUE(WaitForContent(fProgram.StatePath(), OldState())) << Content();
 }
 
-TEST_F(StateSave, ATemporaryFileThatCannotBeOpenedKeepsThePreviousState)
+TEST_F(StateSave, ABurstOfChangesCostsAtMostTwoSaves)
 {
-	// A directory where the temporary file goes: opening it for writing fails, as root too.
-	ASSERT_EQ(mkdir(fProgram.TempStatePath().c_str(), 0700), 0);
-	EXPECT_EQ(fProgram.SaveNow(), -1);
-	ExpectOldStateKept();
+	RenameCounter renames(fProgram.SettingsDir(), "state");
+	ASSERT_TRUE(renames.IsValid());
+	std::string expected;
+	{
+		// Queued while the window is busy, as a burst reaches a window that is drawing.
+		LooperLock busy(fWindow);
+		ASSERT_TRUE(busy.IsLocked());
+		for (int i = 0; i < 50; i++) {
+			char name[16];
+			snprintf(name, sizeof(name), "e%02d", i);
+			BMessage entry('etry');
+			entry.AddString("name", name);
+			entry.AddString("key", "k");
+			entry.AddString("value", "v");
+			ASSERT_EQ(fWindow->PostMessage(&entry), B_OK);
+			expected += EntryElement(name, "", {{"k", "v"}});
+		}
+	}
+	expected = StateDocument(kRecord, expected + EntryElement("old", "", {{"user", "before"}}));
+	EXPECT_TRUE(WaitForContent(fProgram.StatePath(), expected)) << Content();
+	ASSERT_TRUE(driver::Settle());
+	int saves = renames.Count();
+	EXPECT_GE(saves, 1);
+	EXPECT_LE(saves, 2);
+}
 
-	// The quit goes on all the same.
+TEST_F(StateSave, AFolderThatCannotBeWrittenKeepsThePreviousState)
+{
+	// Saves run on the application's thread, which has the rights of the thread that started it:
+	// that one gives up root's overrides for the case, so the folder's mode binds in CI too.
 	ASSERT_TRUE(fProgram.Quit());
-	ExpectOldStateKept();
-
-	ASSERT_EQ(rmdir(fProgram.TempStatePath().c_str()), 0);
+	ASSERT_TRUE(DropPermissionOverrides());
 	ASSERT_TRUE(fProgram.Start());
 	fWindow = fProgram.MainWindow();
 	ASSERT_NE(fWindow, nullptr);
-	EXPECT_EQ(RowTexts(fWindow), std::vector<std::string>{"old"});
-	AddEntry(fWindow, "new", "after");
-	ExpectNewStateSaved();
-}
-
-TEST_F(StateSave, AReadOnlyFolderKeepsThePreviousState)
-{
-	if (geteuid() == 0)
-		GTEST_SKIP() << "permissions do not bind root; the directory case covers the open failure";
 	ASSERT_EQ(chmod(fProgram.SettingsDir().c_str(), 0500), 0);
-	EXPECT_EQ(fProgram.SaveNow(), -1);
-	ExpectOldStateKept();
-	EXPECT_FALSE(Exists(fProgram.TempStatePath()));
+	AddEntry(fWindow, "new", "after");
+	EXPECT_EQ(fProgram.SaveNow(), B_PERMISSION_DENIED);
+	EXPECT_EQ(Content(), OldState());
+	EXPECT_TRUE(fProgram.TemporaryFiles().empty());
 
 	ASSERT_EQ(chmod(fProgram.SettingsDir().c_str(), 0700), 0);
 	ExpectNewStateSaved();
+	ASSERT_TRUE(fProgram.Quit());
+	EXPECT_TRUE(RestorePermissionOverrides());
 }
 
 TEST_F(StateSave, AFullDiskKeepsThePreviousStateAndRemovesTheTemporaryFile)
 {
 	// The kernel refuses to grow any file of this process past the limit, as a full disk
-	// refuses to grow it: the writes of a document larger than that fail part of the way.
-	AddEntry(fWindow, "large", std::string(256 * 1024, 'x'));
+	// refuses to grow it: the write of a document larger than that fails part of the way.
+	std::string large(256 * 1024, 'x');
+	AddEntry(fWindow, "large", large);
+	std::string before = Content();
+	EXPECT_NE(before.find(large), std::string::npos) << "the entry was not saved when added";
+	// Only the frame changes: no save is asked for, and the next one writes another document.
+	{
+		LooperLock hold(fWindow);
+		fWindow->MoveTo(300, 200);
+	}
 	struct rlimit previous;
 	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
 	struct rlimit limit = previous;
@@ -157,30 +185,33 @@ TEST_F(StateSave, AFullDiskKeepsThePreviousStateAndRemovesTheTemporaryFile)
 	setrlimit(RLIMIT_FSIZE, &previous);
 	signal(SIGXFSZ, oldHandler);
 
-	EXPECT_EQ(status, -1);
-	ExpectOldStateKept();
-	EXPECT_FALSE(Exists(fProgram.TempStatePath()));
+	EXPECT_EQ(status, B_FILE_TOO_LARGE);
+	EXPECT_TRUE(Content() == before) << "a failed save changed the state file";
+	EXPECT_TRUE(fProgram.TemporaryFiles().empty());
 
 	// With room again, the whole state goes in.
-	EXPECT_EQ(fProgram.SaveNow(), 0);
-	std::string content;
-	ASSERT_TRUE(ReadWholeFile(fProgram.StatePath(), &content));
-	EXPECT_NE(content.find(std::string(256 * 1024, 'x')), std::string::npos);
-	EXPECT_FALSE(Exists(fProgram.TempStatePath()));
+	EXPECT_EQ(fProgram.SaveNow(), B_OK);
+	std::string content = Content();
+	EXPECT_TRUE(content != before);
+	EXPECT_NE(content.find(large), std::string::npos);
+	EXPECT_TRUE(fProgram.TemporaryFiles().empty());
 }
 
-TEST_F(StateSave, AStaleTemporaryFileIsReplacedAndTheStateIsOwnerOnly)
+TEST_F(StateSave, ATemporaryFileLeftByAKilledSaveIsRemovedAndTheStateIsOwnerOnly)
 {
 	// What a run killed before its rename could leave, with loose permissions.
-	ASSERT_TRUE(WriteWholeFile(fProgram.TempStatePath(), "<State version = 1.0>\n\t<Win"));
-	ASSERT_EQ(chmod(fProgram.TempStatePath().c_str(), 0644), 0);
+	std::string stale = fProgram.SettingsDir() + "/state.tmp-0badf00d";
+	ASSERT_TRUE(WriteWholeFile(stale, "<State version = 1.0>\n\t<Win"));
+	ASSERT_EQ(chmod(stale.c_str(), 0644), 0);
+	AddEntry(fWindow, "new", "after");
+	ASSERT_TRUE(WaitForContent(fProgram.StatePath(), NewState())) << Content();
 	ExpectNewStateSaved();
 	struct stat info;
 	ASSERT_EQ(stat(fProgram.StatePath().c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
-TEST(StateSaveFolders, ARegularFileNamedHollowfenMakesReadingAndWritingFailQuietly)
+TEST(StateSaveFolders, ARegularFileNamedHollowfenMakesReadingQuietAndSavingFail)
 {
 	ProgramHarness program;
 	std::string hollowfen = program.Home().ConfigDir() + "/Hollowfen";
@@ -194,14 +225,31 @@ TEST(StateSaveFolders, ARegularFileNamedHollowfenMakesReadingAndWritingFailQuiet
 	EXPECT_EQ(CountText(window), "0 items");
 	AddEntry(window, "lost", "v");
 
-	EXPECT_EQ(program.SaveNow(), -1);
-	ASSERT_TRUE(program.Quit());
+	EXPECT_EQ(program.SaveNow(), B_NOT_A_DIRECTORY);
+	// No one can answer at a signal's quit: it ends, and says the state was not saved.
+	ASSERT_TRUE(program.QuitUnattended());
+	EXPECT_EQ(program.ExitStatus(), 1);
 	std::string content;
 	ASSERT_TRUE(ReadWholeFile(hollowfen, &content));
 	EXPECT_EQ(content, "not a folder\n");
 	struct stat info;
 	ASSERT_EQ(stat(hollowfen.c_str(), &info), 0);
 	EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+// The name of a save's temporary file in the folder, or "".
+std::string TemporaryFileIn(const std::string& folder)
+{
+	std::string found;
+	DIR* dir = opendir(folder.c_str());
+	if (dir == NULL)
+		return found;
+	while (struct dirent* entry = readdir(dir)) {
+		if (strncmp(entry->d_name, "state.tmp", 9) == 0)
+			found = folder + "/" + entry->d_name;
+	}
+	closedir(dir);
+	return found;
 }
 
 // The real program, in its own process, on the given settings folder.
@@ -250,11 +298,11 @@ TEST(StateSaveKilled, AProcessKilledWhileItWritesLeavesThePreviousStateWhole)
 	TempHome home;
 	UseScreen(home, 1024, 768);
 	std::string folder = home.ConfigDir() + "/Hollowfen/Wrennick";
-	std::string temp = home.StatePath() + ".tmp";
 	ASSERT_EQ(mkdir((home.ConfigDir() + "/Hollowfen").c_str(), 0700), 0);
 	ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
 
-	// Large enough that writing it takes many writes.
+	// Large enough that writing it takes a while. Its frame record has more digits than a save
+	// writes, so the saved document differs from it and a save in place would show.
 	std::string entries;
 	char name[32];
 	for (int i = 0; i < 20000; i++) {
@@ -262,7 +310,8 @@ TEST(StateSaveKilled, AProcessKilledWhileItWritesLeavesThePreviousStateWhole)
 		entries += EntryElement(name, std::string("https://") + name + ".example",
 		                        {{"user", name}, {"password", std::string(1000, 'a' + i % 26)}});
 	}
-	std::string state = StateDocument(kRecord, entries);
+	std::string state =
+	    StateDocument("0.0782013700 0.1043024800 0.4301075300 0.4954367700 0", entries);
 	ASSERT_TRUE(WriteWholeFile(home.StatePath(), state));
 
 	int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -272,13 +321,17 @@ TEST(StateSaveKilled, AProcessKilledWhileItWritesLeavesThePreviousStateWhole)
 	pid_t pid = StartProgram();
 	ASSERT_GT(pid, 0);
 	ASSERT_TRUE(WaitForRead(watch, "state", 60)) << "the program never read its state";
-	// Asked to quit, it saves; it is killed as soon as the save has begun, which shows in the
+	// Asked to quit, it saves; it is killed as soon as the save has begun, which shows in a
 	// temporary file, or in the state file itself for a save that writes in place.
 	ASSERT_EQ(kill(pid, SIGTERM), 0);
 	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (SizeOf(temp) <= 0 && SizeOf(home.StatePath()) == (off_t)state.size() &&
-	       std::chrono::steady_clock::now() < end)
-		std::this_thread::sleep_for(std::chrono::microseconds(100));
+	std::string temp;
+	while (temp.empty() && SizeOf(home.StatePath()) == (off_t)state.size() &&
+	       std::chrono::steady_clock::now() < end) {
+		temp = TemporaryFileIn(folder);
+		if (temp.empty())
+			std::this_thread::sleep_for(std::chrono::microseconds(100));
+	}
 	kill(pid, SIGKILL);
 	int status = 0;
 	ASSERT_TRUE(WaitForExit(pid, &status, 30));
@@ -288,11 +341,9 @@ TEST(StateSaveKilled, AProcessKilledWhileItWritesLeavesThePreviousStateWhole)
 	std::string content;
 	ASSERT_TRUE(ReadWholeFile(home.StatePath(), &content));
 	EXPECT_TRUE(content == state) << "the previous state was changed";
-	off_t written = SizeOf(temp);
-	EXPECT_GT(written, 0);
-	EXPECT_LT(written, (off_t)state.size()) << "the kill came after the document was written";
+	ASSERT_FALSE(temp.empty()) << "no save had begun";
 
-	// The next run reads it, and its save replaces the left-over temporary file. What this test
+	// The next run reads it, and its save removes the left-over temporary file. What this test
 	// read is no sign of that run.
 	char drain[4096];
 	while (read(watch, drain, sizeof(drain)) > 0) {
@@ -304,8 +355,9 @@ TEST(StateSaveKilled, AProcessKilledWhileItWritesLeavesThePreviousStateWhole)
 	ASSERT_TRUE(WaitForExit(pid, &status, 60));
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 	ASSERT_TRUE(ReadWholeFile(home.StatePath(), &content));
-	EXPECT_TRUE(content == state) << "the state read back and written again differs";
-	EXPECT_FALSE(Exists(temp));
+	EXPECT_TRUE(content == StateDocument(kRecord, entries))
+	    << "the state read back and written again differs";
+	EXPECT_EQ(TemporaryFileIn(folder), "");
 	close(watch);
 }
 
