@@ -21,17 +21,19 @@ static const int32 kQuitUnsavedButton = 0;
 
 WnApplication::WnApplication()
     : BApplication(WnAppSig), fQuitting(false), fSaveAsked(false), fChanged(false),
-      fToldFailure(B_OK), fKeepFile(false), fKeepReason(NULL), fAskingToQuit(false),
-      fQuitUnsaved(false), fExitStatus(0)
+      fToldFailure(B_OK), fKeepFile(false), fKeepReason(NULL), fNoticeTitle(NULL),
+      fNoticeText(NULL), fAskingToQuit(false), fQuitUnsaved(false), fExitStatus(0)
 {
 	ReadState();
 	ShowEntryWin();
+	TellNotice();
 }
 
 WnApplication::~WnApplication()
 {
 	fEntryWinMessenger = BMessenger();
 	free(fKeepReason);
+	free(fNoticeText);
 }
 
 void WnApplication::MessageReceived(BMessage* message)

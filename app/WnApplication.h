@@ -65,6 +65,8 @@ private:
 	void CheckWhatWasRead(BFile* file, const BPath& path);
 	status_t KeepCopy(BFile* file, const BPath& path, BPath* copy);
 	void KeepStateFile(const char* why);
+	void Notice(const char* title, char* text);
+	void TellNotice();
 	void SaveFailed(status_t status);
 	void AskToQuitUnsaved(status_t status);
 	char* FailureText(status_t status);
@@ -81,6 +83,9 @@ private:
 	// could be stored).
 	bool fKeepFile;
 	char* fKeepReason;
+	// What start-up has to tell, once the main window is shown.
+	const char* fNoticeTitle;
+	char* fNoticeText;
 	bool fAskingToQuit;
 	bool fQuitUnsaved;
 	int fExitStatus;

@@ -348,10 +348,10 @@ void WnApplication::ReadState()
 		char* why = Format("it could not be read (%s)", strstatus(status));
 		KeepStateFile(why);
 		free(why);
-		Tell("State file not read",
-		     Format("Wrennick could not read its state file\n%s\n(%s).\n\nIt starts with no "
-		            "entries and leaves that file as it is: nothing is saved over it.",
-		            path.Path(), strstatus(status)));
+		Notice("State file not read",
+		       Format("Wrennick could not read its state file\n%s\n(%s).\n\nIt starts with no "
+		              "entries and leaves that file as it is: nothing is saved over it.",
+		              path.Path(), strstatus(status)));
 		return;
 	}
 
@@ -402,21 +402,41 @@ void WnApplication::CheckWhatWasRead(BFile* file, const BPath& path)
 		                   strstatus(status));
 		KeepStateFile(why);
 		free(why);
-		Tell("State file not read in whole",
-		     Format("Wrennick could not take in all of its state file\n%s\nand could not keep "
-		            "a copy of it (%s).\n\nThe entries that could be read are shown; the file is "
-		            "left as it is and nothing is saved over it.",
-		            path.Path(), strstatus(status)));
+		Notice("State file not read in whole",
+		       Format("Wrennick could not take in all of its state file\n%s\nand could not keep "
+		              "a copy of it (%s).\n\nThe entries that could be read are shown; the file is "
+		              "left as it is and nothing is saved over it.",
+		              path.Path(), strstatus(status)));
 		return;
 	}
-	bool told = Tell("State file kept",
-	                 Format("Part of the state file\n%s\ncould not be read: it was damaged, or it "
-	                        "holds something Wrennick does not know.\n\nThe file as it was is kept "
-	                        "as\n%s\nThe entries that could be read are shown.",
-	                        path.Path(), copy.Path()));
+	Notice("State file kept",
+	       Format("Part of the state file\n%s\ncould not be read: it was damaged, or it holds "
+	              "something Wrennick does not know.\n\nThe file as it was is kept as\n%s\nThe "
+	              "entries that could be read are shown.",
+	              path.Path(), copy.Path()));
+}
+
+// Keeps what start-up has to tell until the main window is on screen, so the alert comes in
+// front of it.
+void WnApplication::Notice(const char* title, char* text)
+{
+	free(fNoticeText);
+	fNoticeTitle = title;
+	fNoticeText = text;
+	// Unable to keep the text, the user could not be told: the file stays as it is.
+	if (text == NULL)
+		KeepStateFile("what was wrong with it could not be told");
+}
+
+void WnApplication::TellNotice()
+{
+	if (fNoticeText == NULL)
+		return;
+	char* text = fNoticeText;
+	fNoticeText = NULL;
 	// Replacing the file without a word would lose what was not read.
-	if (!told)
-		KeepStateFile("it was not read in whole and the user could not be told");
+	if (!Tell(fNoticeTitle, text))
+		KeepStateFile("what was wrong with it could not be told");
 }
 
 // Copies the file, as it is on the disk, beside itself (beside what a link names) under a
