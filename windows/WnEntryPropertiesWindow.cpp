@@ -1,5 +1,6 @@
 #include "WnEntryPropertiesWindow.h"
 
+#include <Alert.h>
 #include <AppDefs.h>
 #include <Button.h>
 #include <InterfaceDefs.h>
@@ -72,6 +73,11 @@ WnEntryPropertiesWindow::WnEntryPropertiesWindow(BRect frame, BWindow* parent)
 	AddChild(fBackground);
 	fBackground->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	AddViews();
+
+	// Escape is Cancel, as in any dialog.
+	BMessage* escape = new (std::nothrow) BMessage(CANCEL_INVOKED);
+	if (escape != NULL)
+		AddShortcut(B_ESCAPE, 0, escape);
 }
 
 WnEntryPropertiesWindow::~WnEntryPropertiesWindow()
@@ -280,14 +286,37 @@ BMessage* WnEntryPropertiesWindow::EntryMessage() const
 
 void WnEntryPropertiesWindow::OkInvoked()
 {
+	// Without a name the main window could not keep the entry: the dialog stays open with
+	// everything typed, and says why. Only an empty name is missing; blanks are a name.
+	if (fNameControl != NULL && !is_filled(fNameControl->Text())) {
+		fNameControl->MakeFocus(true);
+		Tell("An entry needs a name. Type one into the Name field, or press Cancel to drop "
+		     "the entry.");
+		return;
+	}
 	if (fParentWindow != NULL) {
 		BMessage* message = EntryMessage();
-		if (message != NULL) {
-			fParentMessenger.SendMessage(message);
-			delete message;
+		status_t status = message != NULL ? fParentMessenger.SendMessage(message) : B_NO_MEMORY;
+		delete message;
+		if (status != B_OK) {
+			// Closing now would lose what was typed.
+			Tell("The entry could not be handed to the main window, so nothing was saved. What "
+			     "you typed is still here.");
+			return;
 		}
 	}
 	PostMessage(B_QUIT_REQUESTED);
+}
+
+void WnEntryPropertiesWindow::Tell(const char* text)
+{
+	// Shown without waiting: this thread must go on handling the dialog's messages.
+	BAlert* alert = new (std::nothrow)
+	    BAlert("Entry not saved", text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	if (alert == NULL)
+		return;
+	alert->SetShortcut(0, B_ESCAPE);
+	alert->Go(NULL);
 }
 
 void WnEntryPropertiesWindow::CancelInvoked()

@@ -44,6 +44,8 @@ private:
 	void ConfigureForEntry(BMessage* entryMessage);
 	void OkInvoked();
 	void CancelInvoked();
+	// Tells the user, in a window of its own, why OK did not close the dialog.
+	void Tell(const char* text);
 
 	BView* fBackground;
 	BWindow* fParentWindow;

@@ -28,6 +28,7 @@ enum
 	KIT_SELECTION = '_kSL',    // a list's selection changed
 	KIT_LIST_INVOKED = '_kLI', // a list row was double-clicked, or Enter pressed on it
 	KIT_MENU_ITEM = '_kMI',    // a menu item was chosen (or its shortcut pressed)
+	KIT_SHORTCUT = '_kSC',     // a window's shortcut was pressed ("id": the shortcut's id)
 };
 
 // Starts the display thread (once per application object) and returns when Qt is up. A
@@ -69,6 +70,10 @@ void WindowSetTitle(Peer* window, const std::string& title);
 void WindowSetSizeLimits(Peer* window, float minWidth, float maxWidth, float minHeight,
                          float maxHeight);
 void WindowSetDefaultButton(Peer* window, Peer* button);
+// A key that, pressed anywhere in the window, posts KIT_SHORTCUT with the id. key is a
+// printable character (taken with Ctrl, the command key) or B_ESCAPE; modifiers are the
+// B_SHIFT_KEY... flags. Setting an id again replaces its key.
+void WindowSetShortcut(Peer* window, int32 id, uint32 key, uint32 modifiers);
 
 // Views.
 enum ViewKind
@@ -112,9 +117,18 @@ void ViewSetColor(Peer* view, rgb_color color);
 void ViewSetLabel(Peer* view, const std::string& label);
 void ViewSetEnabled(Peer* view, bool enabled);
 void ViewSetDefault(Peer* view, bool isDefault);
+// Gives the view the keyboard focus of its window (a text control: its edit field), or takes
+// it away when the view holds it. It shows when the window is or becomes active.
+void ViewMakeFocus(Peer* view, bool focus);
+// True when the view (or the edit field of a text control) is its window's focus widget.
+bool ViewIsFocus(Peer* view);
 
+// Shows the text (UTF-8; bytes that are not are shown as replacement characters) and marks
+// the field as not edited by the user. The field takes text of any length.
 void TextSet(Peer* control, const std::string& text);
-std::string TextGet(Peer* control);
+// True, with the field's text in UTF-8, when the user has edited the field since its text was
+// last set; false when it still holds what was set, whose bytes only the caller has.
+bool TextEdited(Peer* control, std::string* text);
 void TextSetDivider(Peer* control, float divider);
 
 Row* ListInsert(Peer* list, int32 index, const std::string& text);

@@ -6,6 +6,7 @@
 #include "Server.h"
 #include "Widgets.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -27,6 +28,8 @@ namespace display {
 namespace {
 
 const char* const kModeProperty = "wnMode";
+// The id of a window's shortcut, on the action that stands for it.
+const char* const kShortcutProperty = "wnShortcut";
 
 // Coordinates come from files and arithmetic as well as from code: one that is not a number, or
 // lies beyond what a widget can have, is brought into range before it becomes an integer.
@@ -366,6 +369,44 @@ void WindowSetDefaultButton(Peer* window, Peer* button)
 	});
 }
 
+void WindowSetShortcut(Peer* window, int32 id, uint32 key, uint32 modifiers)
+{
+	Command([window, id, key, modifiers] {
+		QWidget* widget = window->widget;
+		if (widget == nullptr)
+			return;
+		for (QAction* action : widget->actions()) {
+			if (action->property(kShortcutProperty).toInt() == id)
+				delete action;
+		}
+		int qtKey = 0;
+		Qt::KeyboardModifiers qtModifiers;
+		if (key == B_ESCAPE) {
+			qtKey = Qt::Key_Escape;
+		} else if (key > ' ' && key < 127) {
+			// Character shortcuts always take the command key, as a menu item's do.
+			qtKey = QChar::fromLatin1((char)key).toUpper().unicode();
+			qtModifiers |= Qt::ControlModifier;
+		} else {
+			return;
+		}
+		if (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY))
+			qtModifiers |= Qt::ControlModifier;
+		if (modifiers & B_SHIFT_KEY)
+			qtModifiers |= Qt::ShiftModifier;
+		if (modifiers & B_OPTION_KEY)
+			qtModifiers |= Qt::AltModifier;
+		QAction* action = new QAction(widget);
+		action->setProperty(kShortcutProperty, id);
+		action->setShortcut(QKeySequence(QKeyCombination(qtModifiers, Qt::Key(qtKey))));
+		action->setShortcutContext(Qt::WindowShortcut);
+		int32 token = window->token;
+		QObject::connect(action, &QAction::triggered,
+		                 [token, id] { PostEvent(token, KIT_SHORTCUT, id); });
+		widget->addAction(action);
+	});
+}
+
 // Views.
 
 Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows)
@@ -503,8 +544,41 @@ void ViewSetDefault(Peer* view, bool isDefault)
 	});
 }
 
+// The widget that takes the focus for the view: a text control's edit field.
+static QWidget* FocusTarget(Peer* view)
+{
+	QWidget* widget = view->widget;
+	while (widget != nullptr && widget->focusProxy() != nullptr)
+		widget = widget->focusProxy();
+	return widget;
+}
+
+void ViewMakeFocus(Peer* view, bool focus)
+{
+	Command([view, focus] {
+		QWidget* target = FocusTarget(view);
+		if (target == nullptr)
+			return;
+		if (focus)
+			target->setFocus(Qt::OtherFocusReason);
+		else if (target->window()->focusWidget() == target)
+			target->clearFocus();
+	});
+}
+
+bool ViewIsFocus(Peer* view)
+{
+	bool result = false;
+	Query([view, &result] {
+		QWidget* target = FocusTarget(view);
+		result = target != nullptr && target->window()->focusWidget() == target;
+	});
+	return result;
+}
+
 void TextSet(Peer* control, const std::string& text)
 {
+	// setText() also clears the edit's modified flag: what TextEdited() reads.
 	Command([control, text] {
 		if (control->kind == VIEW_TEXT_CONTROL && control->widget != nullptr)
 			static_cast<TextControlWidget*>(control->widget.data())
@@ -513,18 +587,20 @@ void TextSet(Peer* control, const std::string& text)
 	});
 }
 
-std::string TextGet(Peer* control)
+bool TextEdited(Peer* control, std::string* text)
 {
-	std::string result;
-	Query([control, &result] {
-		if (control->kind == VIEW_TEXT_CONTROL && control->widget != nullptr)
-			result = static_cast<TextControlWidget*>(control->widget.data())
-			             ->Edit()
-			             ->text()
-			             .toUtf8()
-			             .toStdString();
+	bool edited = false;
+	Query([control, text, &edited] {
+		if (control->kind != VIEW_TEXT_CONTROL || control->widget == nullptr)
+			return;
+		QLineEdit* edit = static_cast<TextControlWidget*>(control->widget.data())->Edit();
+		// Qt sets the flag on every change the user makes and clears it on setText(): it is
+		// the display's record of whether the shown text is still the one that was set.
+		edited = edit->isModified();
+		if (edited)
+			*text = edit->text().toUtf8().toStdString();
 	});
-	return result;
+	return edited;
 }
 
 void TextSetDivider(Peer* control, float divider)

@@ -20,6 +20,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <limits>
+
 namespace display {
 
 namespace {
@@ -223,6 +225,8 @@ TextControlWidget::TextControlWidget(QWidget* parent)
 {
 	fLabel->setTextFormat(Qt::PlainText);
 	fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+	// A field holds a value of any length; Qt's default would cut it at 32767 characters.
+	fEdit->setMaxLength(std::numeric_limits<int>::max());
 	setFocusProxy(fEdit);
 	Place();
 }

@@ -108,6 +108,12 @@ enum
 #define B_CURRENT_WORKSPACE 0
 #define B_ALL_WORKSPACES 0xffffffff
 
+// Keys that are not characters, as a shortcut's key.
+enum
+{
+	B_ESCAPE = 0x1b,
+};
+
 // Modifier keys of a shortcut. The command key is Ctrl.
 enum
 {

@@ -9,50 +9,59 @@
 BTextControl::BTextControl(BRect frame, const char* name, const char* label,
                            const char* initialText, BMessage* message, uint32 resizingMode,
                            uint32 flags)
-    : BControl(frame, name, label, message, resizingMode, flags),
-      fText(strdup(initialText != NULL ? initialText : "")), fDivider(0)
+    : BControl(frame, name, label, message, resizingMode, flags), fSetText(NULL), fEditedText(NULL),
+      fDivider(0)
 {
+	KeepText(initialText);
 	// The label takes its own width, as on the platform, until the divider is set.
 	if (label != NULL && label[0] != '\0')
 		fDivider = StringWidth(label) + 6;
 	Private()->fKind = display::VIEW_TEXT_CONTROL;
 	Private()->fDescribe = [this](display::ViewParams& params) {
 		params.label = Label() != NULL ? Label() : "";
-		params.text = fText != NULL ? fText : "";
+		params.text = fSetText != NULL ? fSetText : "";
 		params.divider = fDivider;
 		params.enabled = IsEnabled();
 	};
 	Private()->fDetaching = [this] {
-		// The text lives in the widget; keep it when the widget goes.
-		Text();
+		// What the user typed lives in the widget: keep it when the widget goes, so that a new
+		// widget starts with it.
+		std::string edited;
+		if (display::TextEdited(Private()->fPeer, &edited))
+			KeepText(edited.c_str());
 	};
 }
 
 BTextControl::~BTextControl()
 {
 	Private()->fDetaching = nullptr;
-	free(fText);
+	free(fSetText);
+	free(fEditedText);
+}
+
+void BTextControl::KeepText(const char* text)
+{
+	free(fSetText);
+	fSetText = text != NULL ? strdup(text) : NULL;
 }
 
 void BTextControl::SetText(const char* text)
 {
-	free(fText);
-	fText = strdup(text != NULL ? text : "");
+	KeepText(text);
+	free(fEditedText);
+	fEditedText = NULL;
 	if (Private()->fPeer != NULL)
-		display::TextSet(Private()->fPeer, fText != NULL ? fText : "");
+		display::TextSet(Private()->fPeer, fSetText != NULL ? fSetText : "");
 }
 
 const char* BTextControl::Text() const
 {
-	if (Private()->fPeer != NULL) {
-		std::string text = display::TextGet(Private()->fPeer);
-		char* copy = strdup(text.c_str());
-		if (copy != NULL) {
-			free(fText);
-			fText = copy;
-		}
-	}
-	return fText != NULL ? fText : "";
+	std::string edited;
+	if (Private()->fPeer == NULL || !display::TextEdited(Private()->fPeer, &edited))
+		return fSetText != NULL ? fSetText : "";
+	free(fEditedText);
+	fEditedText = strdup(edited.c_str());
+	return fEditedText != NULL ? fEditedText : "";
 }
 
 void BTextControl::SetDivider(float position)

@@ -4,6 +4,12 @@
 #include <Control.h>
 
 // A one-line text field with a label left of the divider; at divider 0 the label is hidden.
+//
+// The field gives back exactly the bytes it was given. Two facts make up its text: the bytes the
+// program set last, kept here (the display can show only UTF-8, and would change other bytes),
+// and whether the user has edited the field since, which only the display knows and is asked.
+// Until the user edits it, Text() is the set bytes, byte for byte and at any length; once the
+// user has edited it, Text() is what the field shows, in UTF-8.
 class BTextControl : public BControl
 {
 public:
@@ -12,7 +18,7 @@ public:
 	             uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
 	virtual ~BTextControl();
 
-	// NULL empties the field.
+	// NULL empties the field. The field counts as not edited afterwards.
 	virtual void SetText(const char* text);
 	// The text as the user left it; never NULL. The pointer stays valid until the next call of
 	// Text() or SetText() on this control.
@@ -22,7 +28,14 @@ public:
 	float Divider() const;
 
 private:
-	mutable char* fText;
+	// Replaces the set bytes with a copy of text (NULL: none).
+	void KeepText(const char* text);
+
+	// The bytes given by SetText (or the constructor), or what the user had typed when the
+	// field's widget went away; NULL when a copy could not be made.
+	char* fSetText;
+	// The user's text as Text() last lent it out.
+	mutable char* fEditedText;
 	float fDivider;
 };
 

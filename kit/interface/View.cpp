@@ -235,6 +235,17 @@ bool BView::IsHidden() const
 	return fPrivate->fHidden;
 }
 
+void BView::MakeFocus(bool focus)
+{
+	if (fPrivate->fPeer != NULL && !fPrivate->fIsRoot)
+		display::ViewMakeFocus(fPrivate->fPeer, focus);
+}
+
+bool BView::IsFocus() const
+{
+	return fPrivate->fPeer != NULL && !fPrivate->fIsRoot && display::ViewIsFocus(fPrivate->fPeer);
+}
+
 void BView::SetViewColor(rgb_color color)
 {
 	fPrivate->fHasColor = true;

@@ -39,6 +39,12 @@ public:
 	virtual void Show();
 	bool IsHidden() const;
 
+	// Gives the view the keyboard focus of its window, or takes it away (false) when the view
+	// has it. A view not yet added to a window is not affected.
+	virtual void MakeFocus(bool focus = true);
+	// True when the view has the focus of its window, whether or not the window is active.
+	bool IsFocus() const;
+
 	void SetViewColor(rgb_color color);
 	rgb_color ViewColor() const;
 	void Invalidate();

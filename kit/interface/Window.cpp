@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class BWindowPrivate
 {
@@ -36,6 +37,14 @@ public:
 	BMenuBar* fKeyMenuBar = NULL;
 	BButton* fDefaultButton = NULL;
 	bool fListed = false; // among the open windows
+	struct Shortcut
+	{
+		uint32 key;
+		uint32 modifiers;
+		int32 id;
+		BMessage* message;
+	};
+	std::vector<Shortcut> fShortcuts;
 };
 
 // #pragma mark - the window list
@@ -162,6 +171,8 @@ BWindow::~BWindow()
 	BWindowPrivate* data = fWindowPrivate;
 	Unlist(this, data);
 	data->fDefaultButton = NULL;
+	for (BWindowPrivate::Shortcut& shortcut : data->fShortcuts)
+		delete shortcut.message;
 	delete data->fRoot; // every view, and with them their widgets
 	display::WindowDestroy(data->fPeer);
 	delete data;
@@ -221,6 +232,10 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		if (message->FindInt32("id", &id) == B_OK)
 			MenuItemChosen(id);
 		return;
+	case display::KIT_SHORTCUT:
+		if (message->FindInt32("id", &id) == B_OK)
+			ShortcutPressed(id);
+		return;
 	}
 	BLooper::DispatchMessage(message, handler);
 }
@@ -246,6 +261,16 @@ void BWindow::MenuItemChosen(int32 id)
 		PostMessage(item->Message());
 	else
 		item->Invoke();
+}
+
+void BWindow::ShortcutPressed(int32 id)
+{
+	for (const BWindowPrivate::Shortcut& shortcut : fWindowPrivate->fShortcuts) {
+		if (shortcut.id == id) {
+			PostMessage(shortcut.message);
+			return;
+		}
+	}
 }
 
 void BWindow::Show()
@@ -420,4 +445,24 @@ void BWindow::SetDefaultButton(BButton* button)
 BButton* BWindow::DefaultButton() const
 {
 	return fWindowPrivate->fDefaultButton;
+}
+
+void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message)
+{
+	if (message == NULL)
+		return;
+	// Ctrl+a and Ctrl+A are one key.
+	if (key >= 'a' && key <= 'z')
+		key -= 'a' - 'A';
+	std::vector<BWindowPrivate::Shortcut>& shortcuts = fWindowPrivate->fShortcuts;
+	for (BWindowPrivate::Shortcut& shortcut : shortcuts) {
+		if (shortcut.key == key && shortcut.modifiers == modifiers) {
+			delete shortcut.message;
+			shortcut.message = message;
+			return;
+		}
+	}
+	int32 id = display::NewId();
+	shortcuts.push_back({key, modifiers, id, message});
+	display::WindowSetShortcut(fWindowPrivate->fPeer, id, key, modifiers);
 }

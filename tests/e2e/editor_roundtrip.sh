@@ -1,6 +1,8 @@
 #!/bin/bash
 # From a fresh settings folder: add an entry with a URL and two pairs through the editor, copy
 # its second value, open its URL, quit; start again, find it and its pairs, remove it, quit.
+# Then, from a state file whose entry holds bytes that are not UTF-8 and a long value: Escape
+# closes the editor without adding anything, and Change then OK leaves the file as it was.
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
@@ -31,6 +33,7 @@ main_layout() {
 	ROW0_X=$((WX + 60)) ROW0_Y=$((BG_Y + 16 + 7))
 	BUTTONS_Y=$((WY + WH - 27))
 	ADD_X=$((WX + 5 + B / 2))
+	CHANGE_X=$((WX + 10 + B + B / 2))
 	REMOVE_X=$((WX + 15 + 2 * B + B / 2))
 	RIGHT_X=$((WX + WW - 1 - 45))
 	URL_Y=$((BG_Y + 25))
@@ -119,5 +122,63 @@ expect_app_exit_0
 saved_entries=$(sed -n '/<Entries>/,/<\/Entries>/p' "$STATE")
 [ "$saved_entries" = $'\t\t<Entries>\n\t\t</Entries>' ] || fail "entries left after removal:
 $(cat "$STATE")"
+
+note "a state entry with bytes that are not UTF-8 and a 100,000-byte value"
+T=$'\t'
+LONG=$(head -c 100000 /dev/zero | tr '\0' 'v')
+{
+	printf '<State version = 1.0>\n'
+	printf '%s<Window type = WnEntryWindow>\n' "$T"
+	printf '%s%s<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>\n' "$T" "$T"
+	printf '%s%s<Entries>\n' "$T" "$T"
+	printf '%s%s%s<Entry name = Caf\xe9 url = http://caf\xe9.example/\x80>\n' "$T" "$T" "$T"
+	printf '%s%s%s%s<key_value key = pass\xff value = s\xfe\xffcret></key_value>\n' \
+		"$T" "$T" "$T" "$T"
+	printf '%s%s%s%s<key_value key = long value = \xe9%s></key_value>\n' "$T" "$T" "$T" "$T" \
+		"$LONG"
+	printf '%s%s%s</Entry>\n' "$T" "$T" "$T"
+	printf '%s%s</Entries>\n' "$T" "$T"
+	printf '%s</Window>\n' "$T"
+	printf '</State>\n'
+} >"$STATE"
+start_app
+MAIN=$(find_window '^Wrennick')
+focus "$MAIN"
+xdotool key --clearmodifiers ctrl+q
+expect_app_exit_0
+# The state as the program writes it: the bytes are there as they were read.
+cp "$STATE" "$WORK/before-edit"
+LC_ALL=C grep -q $'value = s\xfe\xffcret>' "$WORK/before-edit" ||
+	fail "the prepared value is not in the written state"
+LC_ALL=C grep -q "value = "$'\xe9'"$LONG>" "$WORK/before-edit" ||
+	fail "the long value is not in the written state"
+
+start_app
+MAIN=$(find_window '^Wrennick')
+main_layout
+
+note "Escape closes the editor and adds nothing"
+click_at "$ADD_X" "$BUTTONS_Y"
+EDITOR=$(find_window '^Add Entry')
+geometry "$EDITOR"
+EX=$WX EY=$WY
+editor_type name "Not added"
+focus "$EDITOR"
+xdotool key --clearmodifiers Escape
+wait_until no_window '^Add Entry' || fail "Escape did not close the editor"
+
+note "Change then OK without an edit gives every byte back"
+click_at "$ROW0_X" "$ROW0_Y"
+click_at "$CHANGE_X" "$BUTTONS_Y"
+EDITOR=$(find_window '^Change Entry')
+geometry "$EDITOR"
+EX=$WX EY=$WY
+click_at $((EX + 55)) $((EY + 227))
+wait_until no_window '^Change Entry' || fail "OK did not close the editor"
+focus "$MAIN"
+xdotool key --clearmodifiers ctrl+q
+expect_app_exit_0
+cmp -s "$WORK/before-edit" "$STATE" || fail "Change then OK altered the state:
+$(LC_ALL=C diff "$WORK/before-edit" "$STATE" | cut -c1-200)"
 
 note "passed"

@@ -19,6 +19,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <string>
+
 namespace {
 
 const BRect kFrame(100, 100, 399, 299);
@@ -245,6 +247,154 @@ TEST_F(Controls, ATextControlHoldsWhatIsTypedAndWhatIsSet)
 	});
 	EXPECT_FALSE(labelShown);
 	EXPECT_EQ(QRect(0, 0, 142, 21), edit);
+}
+
+TEST_F(Controls, ATextControlGivesBackTheBytesItWasSetUntilTheUserEditsIt)
+{
+	BTextControl* control = new BTextControl(BRect(5, 5, 145, 25), "field", NULL, NULL, NULL);
+	RecordingWindow* window =
+	    ShowWindow(kFrame, "w", [control](BWindow* w) { w->AddChild(control); });
+	auto text = [window, control] {
+		EXPECT_TRUE(window->Lock());
+		std::string result = control->Text();
+		window->Unlock();
+		return result;
+	};
+	auto set = [window, control](const std::string& bytes) {
+		ASSERT_TRUE(window->Lock());
+		control->SetText(bytes.c_str());
+		window->Unlock();
+	};
+	// How many characters the field itself holds: all of them, however long.
+	auto shownLength = [control] {
+		qsizetype length = -1;
+		display::RunSync([control, &length] {
+			length = WidgetFor<display::TextControlWidget>(control)->Edit()->text().size();
+		});
+		return length;
+	};
+
+	std::string umlauts;
+	for (int i = 0; i < 40000; i++)
+		umlauts += "\xC3\xBC";
+	struct
+	{
+		const char* what;
+		std::string bytes;
+		qsizetype characters; // as the field shows them
+	} cases[] = {
+	    {"Latin-1, not UTF-8", "caf\xE9 na\xEFve", 10},
+	    {"stray bytes", std::string("\xFF\xFE\x80 \xC3 end"), 9},
+	    {"a line feed and a tab", "line\nfeed\ttab", 13},
+	    {"100,000 bytes", std::string(100000, 'p'), 100000},
+	    {"80,000 bytes in 40,000 characters", umlauts, 40000},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		set(c.bytes);
+		EXPECT_TRUE(text() == c.bytes) << text().size() << " bytes back";
+		EXPECT_EQ(c.characters, shownLength());
+	}
+
+	// Edited by the user, the field gives what it shows: here one character more than Qt's
+	// default length limit would keep.
+	set(std::string(32767, 'a'));
+	ASSERT_TRUE(driver::TypeAtEnd(control, "b"));
+	EXPECT_EQ(std::string(32767, 'a') + "b", text());
+
+	// Set again, the set bytes are the text again; typed over, the typed text.
+	set("caf\xE9");
+	EXPECT_EQ("caf\xE9", text());
+	ASSERT_TRUE(driver::Type(control, "caf\xC3\xA9"));
+	EXPECT_EQ("caf\xC3\xA9", text());
+
+	// Typed text outlives the field's widget: taken out of the window and put back, it stays.
+	ASSERT_TRUE(window->Lock());
+	window->RemoveChild(control);
+	EXPECT_STREQ("caf\xC3\xA9", control->Text());
+	window->AddChild(control);
+	EXPECT_STREQ("caf\xC3\xA9", control->Text());
+	window->Unlock();
+	EXPECT_EQ(4, shownLength());
+}
+
+TEST_F(Controls, MakeFocusGivesTheKeyboardFocusToTheView)
+{
+	BTextControl* first = new BTextControl(BRect(5, 5, 145, 25), "first", NULL, NULL, NULL);
+	BTextControl* second = new BTextControl(BRect(5, 30, 145, 50), "second", NULL, NULL, NULL);
+	BButton* button = new BButton(BRect(5, 60, 60, 85), "button", "OK", new BMessage('ok!'));
+	RecordingWindow* window = ShowWindow(kFrame, "w", [&](BWindow* w) {
+		w->AddChild(first);
+		w->AddChild(second);
+		w->AddChild(button);
+	});
+	ASSERT_TRUE(driver::Type(first, "x"));
+	ASSERT_EQ(first, driver::FocusedView(window));
+
+	struct
+	{
+		BView* view;
+		bool focus;
+		BView* expected;
+	} steps[] = {
+	    {second, true, second},
+	    {button, true, button},
+	    {first, true, first},
+	    // Taken away from a view that does not have it, the focus stays where it is.
+	    {second, false, first},
+	    {first, false, NULL},
+	};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(std::string(step.view->Name()) + (step.focus ? " takes" : " gives up"));
+		ASSERT_TRUE(window->Lock());
+		step.view->MakeFocus(step.focus);
+		EXPECT_EQ(step.expected == first, first->IsFocus());
+		EXPECT_EQ(step.expected == second, second->IsFocus());
+		EXPECT_EQ(step.expected == button, button->IsFocus());
+		window->Unlock();
+		EXPECT_EQ(step.expected, driver::FocusedView(window));
+	}
+
+	// Keys go where the focus is.
+	ASSERT_TRUE(window->Lock());
+	second->MakeFocus();
+	window->Unlock();
+	ASSERT_TRUE(driver::PressKey(window, "Z"));
+	ASSERT_TRUE(window->Lock());
+	EXPECT_STREQ("x", first->Text());
+	EXPECT_STREQ("z", second->Text());
+	window->Unlock();
+}
+
+TEST_F(Controls, AWindowShortcutPostsItsMessageWhereverTheFocusIs)
+{
+	BTextControl* field = new BTextControl(BRect(5, 5, 145, 25), "field", NULL, NULL, NULL);
+	RecordingWindow* window = ShowWindow(kFrame, "w", [field](BWindow* w) {
+		w->AddChild(field);
+		w->AddShortcut(B_ESCAPE, 0, new BMessage('esc1'));
+		w->AddShortcut('w', B_COMMAND_KEY, new BMessage('ctlW'));
+	});
+	ASSERT_TRUE(driver::Type(field, "typed"));
+	ASSERT_EQ(field, driver::FocusedView(window));
+
+	ASSERT_TRUE(driver::PressKey(window, "Escape"));
+	ASSERT_TRUE(driver::PressKey(window, "Ctrl+W"));
+	// A character key without the command key is typed, not a shortcut.
+	ASSERT_TRUE(driver::PressKey(window, "W"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(1u, fJournal.Of("w", 'esc1').size());
+	EXPECT_EQ(1u, fJournal.Of("w", 'ctlW').size());
+	ASSERT_TRUE(window->Lock());
+	EXPECT_STREQ("typedw", field->Text());
+
+	// The same key again replaces the message.
+	window->AddShortcut(B_ESCAPE, 0, new BMessage('esc2'));
+	window->Unlock();
+	ASSERT_TRUE(driver::PressKey(window, "Escape"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(1u, fJournal.Of("w", 'esc1').size());
+	EXPECT_EQ(1u, fJournal.Of("w", 'esc2').size());
+	EXPECT_TRUE(driver::IsOpen(window));
 }
 
 TEST_F(Controls, EnterInTheWindowInvokesTheDefaultButtonOnly)

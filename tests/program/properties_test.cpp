@@ -414,17 +414,14 @@ TEST_F(PropertiesTest, OkSendsTheNameTheUrlAndTheFullRowsInRowOrder)
 		const char* name;
 		const char* url;
 		std::vector<Pair> rows; // what is typed into rows 1 to 5
-		bool sent;
 		EntryFields expected;
 	};
 	Case cases[] = {
-	    {"an empty name sends nothing", "", "https://bank.example", {{"user", "alice"}}, false, {}},
-	    {"a name alone", "Bank", "", {}, true, {true, "Bank", false, "", {}}},
+	    {"a name alone", "Bank", "", {}, {true, "Bank", false, "", {}}},
 	    {"rows 1, 3 and 5 full, 2 without value, 4 without key",
 	     "Mail",
 	     "https://mail.example",
 	     {{"user", "alice"}, {"half", ""}, {"pass", "s3cret"}, {"", "lonely"}, {"pin", "1234"}},
-	     true,
 	     {true,
 	      "Mail",
 	      true,
@@ -434,7 +431,6 @@ TEST_F(PropertiesTest, OkSendsTheNameTheUrlAndTheFullRowsInRowOrder)
 	     "  ",
 	     "",
 	     {{" ", "x y"}},
-	     true,
 	     {true, "  ", false, "", {{" ", "x y"}}}},
 	};
 	for (const Case& c : cases) {
@@ -449,18 +445,14 @@ TEST_F(PropertiesTest, OkSendsTheNameTheUrlAndTheFullRowsInRowOrder)
 		}
 
 		std::vector<BMessage> received = PressOk();
-		if (!c.sent) {
-			EXPECT_TRUE(received.empty());
-		} else {
-			ASSERT_EQ(received.size(), 1u);
-			EXPECT_EQ(received[0].what, kEntryMessage);
-			EntryFields got = Decode(received[0]);
-			EXPECT_EQ(got.hasName, c.expected.hasName);
-			EXPECT_EQ(got.name, c.expected.name);
-			EXPECT_EQ(got.hasUrl, c.expected.hasUrl);
-			EXPECT_EQ(got.url, c.expected.url);
-			EXPECT_EQ(got.pairs, c.expected.pairs);
-		}
+		ASSERT_EQ(received.size(), 1u);
+		EXPECT_EQ(received[0].what, kEntryMessage);
+		EntryFields got = Decode(received[0]);
+		EXPECT_EQ(got.hasName, c.expected.hasName);
+		EXPECT_EQ(got.name, c.expected.name);
+		EXPECT_EQ(got.hasUrl, c.expected.hasUrl);
+		EXPECT_EQ(got.url, c.expected.url);
+		EXPECT_EQ(got.pairs, c.expected.pairs);
 		CloseWindows();
 	}
 }
@@ -539,7 +531,107 @@ TEST_F(PropertiesTest, ASecondEntryReplacesTheWholeContentOfTheFirst)
 	EXPECT_EQ(got.pairs, two);
 }
 
-TEST_F(PropertiesTest, CancelAndEnterCloseWithoutSending)
+TEST_F(PropertiesTest, ChangeThenOkGivesBackEveryFieldByteForByte)
+{
+	// What a state file may hold: bytes that are not UTF-8, and values of any length.
+	const std::string name = "Caf\xE9 \xFF";
+	const std::string url = "http://caf\xE9.example/\x80";
+	std::string long_value(100000, 'v');
+	long_value[0] = '\xE9';
+	long_value[99999] = '\xFE';
+	std::vector<Pair> pairs = {{"pass\xE9", "s\xFF\xFE"
+	                                        "cret"},
+	                           {"long", long_value},
+	                           {"lf", "two\nlines"}};
+	BMessage* entry = EntryMessage(name.c_str(), url.c_str(), pairs);
+	BMessage sent = *entry;
+	OpenEditor(entry);
+	ASSERT_EQ(Title(), "Change Entry");
+
+	std::vector<BMessage> received = PressOk();
+	ASSERT_EQ(received.size(), 1u);
+	EntryFields got = Decode(received[0]);
+	EXPECT_TRUE(got.name == name) << got.name.size() << " bytes";
+	EXPECT_TRUE(got.url == url);
+	ASSERT_EQ(got.pairs.size(), pairs.size());
+	for (size_t i = 0; i < pairs.size(); i++) {
+		SCOPED_TRACE("pair " + std::to_string(i));
+		EXPECT_TRUE(got.pairs[i].first == pairs[i].first);
+		EXPECT_TRUE(got.pairs[i].second == pairs[i].second)
+		    << got.pairs[i].second.size() << " bytes";
+	}
+}
+
+TEST_F(PropertiesTest, AnEditedFieldGivesWhatWasTypedAndTheOthersTheirBytes)
+{
+	const std::string value = "caf\xE9";
+	OpenEditor(EntryMessage("Shop\xA0", "http://shop.example", {{"user", value}, {"pin", "1"}}));
+
+	Type("textctrl:value", 1, "na\xC3\xAFve 123");
+
+	std::vector<BMessage> received = PressOk();
+	ASSERT_EQ(received.size(), 1u);
+	EntryFields got = Decode(received[0]);
+	EXPECT_EQ(got.name, "Shop\xA0");
+	EXPECT_EQ(got.url, "http://shop.example");
+	EXPECT_EQ(got.pairs, (std::vector<Pair>{{"user", value}, {"pin", "na\xC3\xAFve 123"}}));
+}
+
+TEST_F(PropertiesTest, OkWithoutANameKeepsTheEditorOpenWithTheFocusInTheName)
+{
+	struct
+	{
+		const char* what;
+		BMessage* configure;
+	} cases[] = {
+	    {"a new entry typed without a name", new BMessage(kNewEntry)},
+	    {"a changed entry whose name was deleted",
+	     EntryMessage("Old", "http://old.example", {{"user", "alice"}})},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		OpenEditor(c.configure);
+		Type("text:name", 0, "");
+		Type("text:url", 0, "http://bank.example");
+		Type("textctrl:key", 0, "user");
+		Type("textctrl:value", 0, "bob");
+		// The focus is in the value field when OK is clicked.
+		ASSERT_TRUE(driver::Click(fEditor, "button:OK"));
+		ASSERT_TRUE(driver::Settle());
+
+		ASSERT_TRUE(driver::IsOpen(fEditor)) << "OK closed the editor";
+		EXPECT_TRUE(fOpener->Received().empty());
+		EXPECT_EQ(driver::FocusedView(fEditor), Control("text:name"));
+		// Nothing typed is lost: with a name, OK sends it all.
+		EXPECT_EQ(Texts("textctrl:value")[0], "bob");
+		Type("text:name", 0, "Bank");
+		std::vector<BMessage> received = PressOk();
+		ASSERT_EQ(received.size(), 1u);
+		EntryFields got = Decode(received[0]);
+		EXPECT_EQ(got.name, "Bank");
+		EXPECT_EQ(got.url, "http://bank.example");
+		EXPECT_EQ(got.pairs, std::vector<Pair>{Pair("user", "bob")});
+		CloseWindows();
+	}
+}
+
+TEST_F(PropertiesTest, OkKeepsTheEditorOpenWhenItsOpenerHasGone)
+{
+	OpenEditor(new BMessage(kNewEntry));
+	Type("text:name", 0, "Orphan");
+	CloseIfOpen(fOpenerMessenger);
+	ASSERT_TRUE(WaitUntilGone(fOpenerMessenger));
+
+	ASSERT_TRUE(driver::Click(fEditor, "button:OK"));
+	ASSERT_TRUE(driver::Settle());
+	ASSERT_TRUE(driver::IsOpen(fEditor)) << "OK closed the editor, losing the entry";
+	EXPECT_EQ(Texts("text:name"), std::vector<std::string>{"Orphan"});
+
+	ASSERT_TRUE(driver::Click(fEditor, "button:Cancel"));
+	EXPECT_TRUE(WaitUntilGone(fEditorMessenger));
+}
+
+TEST_F(PropertiesTest, CancelEnterAndEscapeCloseWithoutSending)
 {
 	struct
 	{
@@ -550,6 +642,8 @@ TEST_F(PropertiesTest, CancelAndEnterCloseWithoutSending)
 	     [](WnEntryPropertiesWindow* editor) { return driver::Click(editor, "button:Cancel"); }},
 	    {"Enter in the name field",
 	     [](WnEntryPropertiesWindow* editor) { return driver::PressKey(editor, "Return"); }},
+	    {"Escape in the name field",
+	     [](WnEntryPropertiesWindow* editor) { return driver::PressKey(editor, "Escape"); }},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.how);

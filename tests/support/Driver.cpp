@@ -27,7 +27,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace driver {
@@ -182,21 +184,28 @@ bool Click(BWindow* window, const char* viewName)
 	return Click(view);
 }
 
-bool Type(BTextControl* control, const char* text)
+// Types the text into the focused control: after clearing it, or at the end of what it holds.
+static bool TypeInto(BTextControl* control, const char* text, bool replace)
 {
 	if (control == NULL || control->Window() == NULL)
 		return false;
 	bool done = false;
 	QString typed = QString::fromUtf8(text != NULL ? text : "");
-	display::RunSync([control, typed, &done] {
+	display::RunSync([control, typed, replace, &done] {
 		QWidget* widget = display::WidgetOf(display::PeerOf(control));
 		if (!ShownOnScreen(widget))
 			return;
 		QLineEdit* edit = static_cast<display::TextControlWidget*>(widget)->Edit();
 		MakeActive(widget->window());
 		edit->setFocus(Qt::MouseFocusReason);
-		edit->selectAll();
-		QTest::keyClick(edit, Qt::Key_Backspace);
+		QString expected = typed;
+		if (replace) {
+			edit->selectAll();
+			QTest::keyClick(edit, Qt::Key_Backspace);
+		} else {
+			QTest::keyClick(edit, Qt::Key_End);
+			expected = edit->text() + typed;
+		}
 		for (QChar c : typed) {
 			// QTest knows keys only for ASCII; other characters come as text, as from an
 			// input method.
@@ -206,9 +215,19 @@ bool Type(BTextControl* control, const char* text)
 				QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c),
 				                    Qt::NoModifier);
 		}
-		done = edit->text() == typed;
+		done = edit->text() == expected;
 	});
 	return WaitForLooper(control->Window()) && done;
+}
+
+bool Type(BTextControl* control, const char* text)
+{
+	return TypeInto(control, text, true);
+}
+
+bool TypeAtEnd(BTextControl* control, const char* text)
+{
+	return TypeInto(control, text, false);
 }
 
 static bool ClickRowWith(BListView* list, int32 index, bool twice)
@@ -337,6 +356,35 @@ bool ChooseMenuItem(BWindow* window, const char* label)
 		}
 	});
 	return WaitForLooper(window) && done;
+}
+
+BView* FocusedView(BWindow* window)
+{
+	if (window == NULL || !window_list::IsOpen(window) || !window->Lock())
+		return NULL;
+	std::vector<std::pair<BView*, display::Peer*>> views;
+	std::function<void(BView*)> collect = [&collect, &views](BView* view) {
+		views.push_back({view, display::PeerOf(view)});
+		for (int32 i = 0; i < view->CountChildren(); i++)
+			collect(view->ChildAt(i));
+	};
+	for (int32 i = 0; i < window->CountChildren(); i++)
+		collect(window->ChildAt(i));
+	window->Unlock();
+
+	BView* found = NULL;
+	display::RunSync([window, &views, &found] {
+		QWidget* widget = WindowWidget(window);
+		QWidget* focus = widget != nullptr ? widget->focusWidget() : nullptr;
+		if (focus == nullptr)
+			return;
+		for (const auto& view : views) {
+			QWidget* viewWidget = display::WidgetOf(view.second);
+			if (viewWidget != nullptr && (viewWidget == focus || viewWidget->focusProxy() == focus))
+				found = view.first;
+		}
+	});
+	return found;
 }
 
 BWindow* WindowTitled(const char* title)

@@ -31,6 +31,8 @@ bool Click(BView* view);
 bool Click(BWindow* window, const char* viewName);
 // Focuses the text control and types the text into it, replacing what it held.
 bool Type(BTextControl* control, const char* text);
+// Focuses the text control, moves to the end of its text and types the text there.
+bool TypeAtEnd(BTextControl* control, const char* text);
 // A click on the row, or a double-click.
 bool ClickRow(BListView* list, int32 index);
 bool DoubleClickRow(BListView* list, int32 index);
@@ -43,6 +45,10 @@ bool PressCloseBox(BWindow* window);
 bool ResizeByUser(BWindow* window, int width, int height);
 // Triggers the menu item with that label as a user would (click its menu, then the item).
 bool ChooseMenuItem(BWindow* window, const char* label);
+
+// The view of the window whose widget has the window's keyboard focus (for a text control, its
+// edit field), as Qt sees it; NULL when no view of the window has it.
+BView* FocusedView(BWindow* window);
 
 // The window that is shown with that title, or NULL.
 BWindow* WindowTitled(const char* title);
