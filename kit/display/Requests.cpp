@@ -266,9 +266,9 @@ void WindowMinimize(Peer* window, bool minimize)
 	});
 }
 
-bool WindowIsMinimized(Peer* window)
+bool WindowIsMinimized(Peer* window, bool last)
 {
-	bool result = false;
+	bool result = last;
 	Query([window, &result] {
 		if (window->widget != nullptr)
 			result = window->widget->isMinimized();
@@ -276,9 +276,9 @@ bool WindowIsMinimized(Peer* window)
 	return result;
 }
 
-bool WindowIsActive(Peer* window)
+bool WindowIsActive(Peer* window, bool last)
 {
-	bool result = false;
+	bool result = last;
 	Query([window, &result] {
 		if (window->widget != nullptr)
 			result = window->widget->isActiveWindow();
@@ -314,9 +314,9 @@ void WindowResizeTo(Peer* window, float width, float height)
 	});
 }
 
-BRect WindowFrame(Peer* window)
+BRect WindowFrame(Peer* window, BRect last)
 {
-	BRect result;
+	BRect result = last;
 	Query([window, &result] {
 		if (window->widget != nullptr)
 			result = FromQt(CurrentFrame(window));
@@ -449,9 +449,9 @@ void ViewSetFrame(Peer* view, BRect frame)
 	});
 }
 
-BRect ViewFrame(Peer* view)
+BRect ViewFrame(Peer* view, BRect last)
 {
-	BRect result;
+	BRect result = last;
 	Query([view, &result] {
 		QWidget* widget = view->widget;
 		if (widget == nullptr)
@@ -513,9 +513,9 @@ void TextSet(Peer* control, const std::string& text)
 	});
 }
 
-std::string TextGet(Peer* control)
+std::string TextGet(Peer* control, const std::string& last)
 {
-	std::string result;
+	std::string result = last;
 	Query([control, &result] {
 		if (control->kind == VIEW_TEXT_CONTROL && control->widget != nullptr)
 			result = static_cast<TextControlWidget*>(control->widget.data())
@@ -730,9 +730,9 @@ std::string TruncateEnd(const std::string& text, float width)
 	return result;
 }
 
-BRect ScreenFrame(Peer* window)
+BRect ScreenFrame(Peer* window, BRect last)
 {
-	BRect result(0, 0, 1023, 767);
+	BRect result = last;
 	Query([window, &result] {
 		QScreen* screen = nullptr;
 		if (window != nullptr && window->widget != nullptr)

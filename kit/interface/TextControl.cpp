@@ -45,7 +45,7 @@ void BTextControl::SetText(const char* text)
 const char* BTextControl::Text() const
 {
 	if (Private()->fPeer != NULL) {
-		std::string text = display::TextGet(Private()->fPeer);
+		std::string text = display::TextGet(Private()->fPeer, fText != NULL ? fText : "");
 		char* copy = strdup(text.c_str());
 		if (copy != NULL) {
 			free(fText);
