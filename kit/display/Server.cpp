@@ -126,8 +126,9 @@ bool IsNoise(const QString& text)
 // printed.
 std::string gHeldBack;
 
-// What Qt's platform plugins say just before they end the process themselves, from inside a
-// static destructor's reach, when the connection to the display breaks.
+// What Qt's platform plugins print when the connection to the display breaks, just before they
+// end the process themselves: exit() from the display thread would run the static destructors
+// while the loopers' threads still run.
 bool IsConnectionBroken(const QString& text)
 {
 	return text.startsWith(QLatin1String("The X11 connection broke")) ||
