@@ -38,7 +38,7 @@ cp "$STATE" "$WORK/prepared"
 # A crash or an abort would leave a core file here (where the system's core pattern allows).
 mkdir "$WORK/cwd"
 cd "$WORK/cwd" || fail "no working folder"
-ulimit -c unlimited
+ulimit -c "$(ulimit -Hc)"
 
 # Waits for the program to end by itself, within a few seconds, and checks how it ended.
 expect_lost_end() {

@@ -36,11 +36,14 @@ mkdir "$WORK/cwd" "$WORK/control"
 [ "${#AS_USER[@]}" -eq 0 ] || chown "$USER_ID:$GROUP_ID" "$WORK/cwd" "$WORK/control"
 PATTERN=$(cat /proc/sys/kernel/core_pattern)
 note "core pattern: $PATTERN"
+# As large as this machine lets a process set it: unlimited, unless the hard limit is lower.
+CORE_LIMIT=$(ulimit -Hc)
+note "core size limit for the started processes: $CORE_LIMIT"
 
 # Starts the program in the working folder with core files allowed; APP_PID.
 start_guarded() {
 	(
-		cd "$WORK/cwd" && ulimit -c unlimited && exec "${AS_USER[@]}" "$WRENNICK"
+		cd "$WORK/cwd" && ulimit -c "$CORE_LIMIT" && exec "${AS_USER[@]}" "$WRENNICK"
 	) >>"$WORK/app.log" 2>&1 &
 	APP_PID=$!
 	find_window '^Wrennick' >/dev/null
@@ -71,7 +74,7 @@ readable_memory() {
 
 note "the comparison: a plain process of the same user"
 (
-	cd "$WORK/control" && ulimit -c unlimited && exec "${AS_USER[@]}" sleep 60
+	cd "$WORK/control" && ulimit -c "$CORE_LIMIT" && exec "${AS_USER[@]}" sleep 60
 ) &
 CONTROL_PID=$!
 trap 'kill -KILL "$CONTROL_PID" 2>/dev/null; e2e_cleanup' EXIT
@@ -110,8 +113,11 @@ crash_with ABRT
 note "the comparison dumps core where the pattern allows"
 kill -SEGV "$CONTROL_PID"
 wait "$CONTROL_PID" 2>/dev/null
-case "$PATTERN" in
-\|* | /*)
+case "$CORE_LIMIT:$PATTERN" in
+0:*)
+	note "core files are off for every process here (hard limit 0): only the limits and the dumpable state say that none is written"
+	;;
+*:\|* | *:/*)
 	note "cores go to '$PATTERN', not the working folder: only the limits and the dumpable state say that none is written"
 	;;
 *)
