@@ -6,6 +6,7 @@
 
 #include "Display.h"
 #include "LooperPrivate.h"
+#include "ProcessGuard.h"
 #include "WindowList.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ const bigtime_t kWindowsGoneTimeout = 10 * 1000 * 1000;
 BApplication::BApplication(const char* signature)
     : BLooper("application"), fSignature(strdup(signature != NULL ? signature : ""))
 {
+	process_guard::Install();
 	// No display: one line on stderr and the process ends here.
 	display::Open();
 	Private()->KeepOnQuit();

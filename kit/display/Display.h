@@ -6,6 +6,12 @@
 // answer and, being in the same queue, see every earlier command applied. The display never
 // waits for a looper: what the user does comes back as messages posted by looper token.
 //
+// When the connection to the display breaks, nothing more is served: commands are dropped and
+// queries return at once. The queries whose answers the program keeps (a window's frame and
+// state, a view's frame, a text, a screen's frame) then answer `last`, the caller's last
+// answer; the application looper ends the process (one line on stderr, exit status 1) once it
+// has handled what was queued before.
+//
 // This header has no Qt type, so the kit's classes can use it without seeing Qt.
 
 #include <InterfaceDefs.h>
@@ -37,6 +43,8 @@ void Open();
 // Stops the display thread and joins it; every Qt object is gone afterwards.
 void Close();
 bool IsOpen();
+// The connection to the display broke; the process is about to end.
+bool IsLost();
 // Returns once every request queued before it has been served.
 void Fence();
 // The application looper that termination signals and the end of the session post
@@ -61,11 +69,11 @@ void WindowDestroy(Peer* window);
 void WindowSetVisible(Peer* window, bool visible);
 void WindowActivate(Peer* window);
 void WindowMinimize(Peer* window, bool minimize);
-bool WindowIsMinimized(Peer* window);
-bool WindowIsActive(Peer* window);
+bool WindowIsMinimized(Peer* window, bool last = false);
+bool WindowIsActive(Peer* window, bool last = false);
 void WindowMoveTo(Peer* window, float x, float y);
 void WindowResizeTo(Peer* window, float width, float height);
-BRect WindowFrame(Peer* window);
+BRect WindowFrame(Peer* window, BRect last = BRect());
 void WindowSetTitle(Peer* window, const std::string& title);
 void WindowSetSizeLimits(Peer* window, float minWidth, float maxWidth, float minHeight,
                          float maxHeight);
@@ -111,7 +119,7 @@ struct ViewParams
 Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows = NULL);
 void ViewDestroy(Peer* view);
 void ViewSetFrame(Peer* view, BRect frame);
-BRect ViewFrame(Peer* view);
+BRect ViewFrame(Peer* view, BRect last = BRect());
 void ViewSetHidden(Peer* view, bool hidden);
 void ViewSetColor(Peer* view, rgb_color color);
 void ViewSetLabel(Peer* view, const std::string& label);
@@ -158,7 +166,7 @@ float StringWidth(const char* text);
 std::string TruncateEnd(const std::string& text, float width);
 
 // The frame of the screen that holds the window (the primary screen for NULL).
-BRect ScreenFrame(Peer* window);
+BRect ScreenFrame(Peer* window, BRect last = BRect(0, 0, 1023, 767));
 
 // Publishes bytes as the desktop clipboard's "text/plain", marked as a secret.
 bool ClipboardSetText(const std::string& bytes);

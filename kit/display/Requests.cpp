@@ -269,9 +269,9 @@ void WindowMinimize(Peer* window, bool minimize)
 	});
 }
 
-bool WindowIsMinimized(Peer* window)
+bool WindowIsMinimized(Peer* window, bool last)
 {
-	bool result = false;
+	bool result = last;
 	Query([window, &result] {
 		if (window->widget != nullptr)
 			result = window->widget->isMinimized();
@@ -279,9 +279,9 @@ bool WindowIsMinimized(Peer* window)
 	return result;
 }
 
-bool WindowIsActive(Peer* window)
+bool WindowIsActive(Peer* window, bool last)
 {
-	bool result = false;
+	bool result = last;
 	Query([window, &result] {
 		if (window->widget != nullptr)
 			result = window->widget->isActiveWindow();
@@ -317,9 +317,9 @@ void WindowResizeTo(Peer* window, float width, float height)
 	});
 }
 
-BRect WindowFrame(Peer* window)
+BRect WindowFrame(Peer* window, BRect last)
 {
-	BRect result;
+	BRect result = last;
 	Query([window, &result] {
 		if (window->widget != nullptr)
 			result = FromQt(CurrentFrame(window));
@@ -490,9 +490,9 @@ void ViewSetFrame(Peer* view, BRect frame)
 	});
 }
 
-BRect ViewFrame(Peer* view)
+BRect ViewFrame(Peer* view, BRect last)
 {
-	BRect result;
+	BRect result = last;
 	Query([view, &result] {
 		QWidget* widget = view->widget;
 		if (widget == nullptr)
@@ -806,9 +806,9 @@ std::string TruncateEnd(const std::string& text, float width)
 	return result;
 }
 
-BRect ScreenFrame(Peer* window)
+BRect ScreenFrame(Peer* window, BRect last)
 {
-	BRect result(0, 0, 1023, 767);
+	BRect result = last;
 	Query([window, &result] {
 		QScreen* screen = nullptr;
 		if (window != nullptr && window->widget != nullptr)

@@ -8,14 +8,17 @@
 #include "Widgets.h"
 
 #include <AppDefs.h>
+#include <Handler.h>
 #include <LooperPrivate.h>
 #include <Message.h>
+#include <WindowList.h>
 
 #include <QApplication>
 #include <QSocketNotifier>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <condition_variable>
 #include <csignal>
@@ -35,6 +38,13 @@ namespace display {
 namespace {
 
 const char* const kNoDisplayLine = "wrennick: cannot open the display (is DISPLAY set?)";
+const char* const kLostLine = "wrennick: the display connection was lost";
+
+// How long the end after a lost display waits for the loopers to finish what they were doing.
+const std::chrono::seconds kLostGrace(2);
+
+// Posted to the application looper when the display is lost.
+const uint32 KIT_DISPLAY_LOST = '_kDL';
 
 struct ServerState
 {
@@ -43,7 +53,13 @@ struct ServerState
 	std::deque<std::function<void()>> queue;
 	bool open = false;  // requests are accepted
 	bool ready = false; // the thread has started Qt
-	int wakeFd = -1;    // eventfd: "the queue has something"
+	// The connection to the display broke: nothing more is served, every waiter returns.
+	bool lost = false;
+	bool lostPosted = false; // the application looper has been told
+	bool parked = false;     // the display thread stopped inside whatever it was running
+	int busy = 0;            // the display thread runs a request (nested ones counted)
+	std::chrono::steady_clock::time_point lostAt;
+	int wakeFd = -1; // eventfd: "the queue has something"
 	std::thread thread;
 	std::atomic<std::thread::id> threadId{};
 	std::atomic<int32> quitToken{0};
@@ -110,16 +126,52 @@ bool IsNoise(const QString& text)
 // printed.
 std::string gHeldBack;
 
+// What Qt's platform plugins print when the connection to the display breaks, just before they
+// end the process themselves: exit() from the display thread would run the static destructors
+// while the loopers' threads still run.
+bool IsConnectionBroken(const QString& text)
+{
+	return text.startsWith(QLatin1String("The X11 connection broke")) ||
+	       text.startsWith(QLatin1String("The Wayland connection broke")) ||
+	       text.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
+}
+
+// The thread that Qt would end the process from goes no further; the loopers end it.
+[[noreturn]] void Park()
+{
+	for (;;)
+		pause();
+}
+
+void LoseDisplay();
+
 void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
-	if (type == QtFatalMsg) {
+	bool broken = IsConnectionBroken(text);
+	if (type == QtFatalMsg || broken) {
 		if (gStarting.load()) {
 			fprintf(stderr, "%s\n", kNoDisplayLine);
 			fflush(stderr);
 			_exit(1);
 		}
-		fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-		abort();
+		bool first;
+		{
+			std::lock_guard<std::mutex> lock(gState.mutex);
+			first = !gState.lost;
+		}
+		// A fatal message of another kind says what went wrong; it is the last thing Qt says.
+		if (first && !broken) {
+			fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+			fflush(stderr);
+		}
+		LoseDisplay();
+		Park();
+	}
+	{
+		// Once the display is lost the loopers' end says it all.
+		std::lock_guard<std::mutex> lock(gState.mutex);
+		if (gState.lost)
+			return;
 	}
 	if (IsNoise(text))
 		return;
@@ -163,15 +215,20 @@ bool PlatformAvailable()
 void Drain()
 {
 	for (;;) {
-		std::deque<std::function<void()>> batch;
+		std::function<void()> request;
 		{
 			std::lock_guard<std::mutex> lock(gState.mutex);
-			batch.swap(gState.queue);
+			if (gState.lost || gState.queue.empty())
+				return;
+			request = std::move(gState.queue.front());
+			gState.queue.pop_front();
+			gState.busy++;
 		}
-		if (batch.empty())
-			return;
-		for (auto& request : batch)
-			request();
+		request();
+		std::lock_guard<std::mutex> lock(gState.mutex);
+		gState.busy--;
+		if (gState.lost)
+			gState.served.notify_all();
 	}
 }
 
@@ -258,6 +315,79 @@ void Wake()
 	(void)ignored;
 }
 
+// Without running static destructors: they would tear down what the parked display thread
+// and the other loopers still hold.
+[[noreturn]] void EndForLostDisplay()
+{
+	fflush(stdout);
+	fprintf(stderr, "%s\n", kLostLine);
+	fflush(stderr);
+	_exit(1);
+}
+
+// Handles the lost display on the application looper, so that everything queued there before
+// it (a save of the state) has run.
+class LostHandler : public BHandler
+{
+public:
+	LostHandler() : BHandler("display lost") {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != KIT_DISPLAY_LOST)
+			return;
+		int32 token = gState.quitToken.load();
+		std::chrono::steady_clock::time_point deadline;
+		{
+			std::lock_guard<std::mutex> lock(gState.mutex);
+			deadline = gState.lostAt + kLostGrace;
+		}
+		// The windows finish what they were handling; what they pass on to the application
+		// meanwhile runs before the end.
+		for (int32 window : window_list::OpenTokens()) {
+			auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+			    deadline - std::chrono::steady_clock::now());
+			if (left.count() <= 0)
+				break;
+			BLooperPrivate::WaitUntilIdle(window, left.count());
+		}
+		if (token != 0 && BLooperPrivate::QueueLength(token) > 1 &&
+		    std::chrono::steady_clock::now() < deadline) {
+			BLooperPrivate::Post(token, new BMessage(KIT_DISPLAY_LOST), this);
+			return;
+		}
+		EndForLostDisplay();
+	}
+};
+
+// Never destroyed: it may be needed while the process ends.
+LostHandler* gLostHandler = new LostHandler;
+
+// Called with the state's mutex held.
+void PostLostLocked()
+{
+	int32 token = gState.quitToken.load();
+	if (gState.lostPosted || token == 0)
+		return;
+	if (BLooperPrivate::Post(token, new BMessage(KIT_DISPLAY_LOST), gLostHandler) == B_OK)
+		gState.lostPosted = true;
+}
+
+// From whichever thread Qt noticed the break on: nothing more is queued or served, every
+// waiter returns, and the application looper ends the process.
+void LoseDisplay()
+{
+	std::lock_guard<std::mutex> lock(gState.mutex);
+	if (!gState.lost) {
+		gState.lost = true;
+		gState.lostAt = std::chrono::steady_clock::now();
+	}
+	if (OnDisplayThread())
+		gState.parked = true;
+	PostLostLocked();
+	gState.served.notify_all();
+}
+
 } // namespace
 
 bool OnDisplayThread()
@@ -269,7 +399,7 @@ void Command(std::function<void()> request)
 {
 	{
 		std::lock_guard<std::mutex> lock(gState.mutex);
-		if (!gState.open)
+		if (!gState.open || gState.lost)
 			return;
 		gState.queue.push_back(std::move(request));
 	}
@@ -285,7 +415,7 @@ void Query(const std::function<void()>& request)
 	bool done = false;
 	{
 		std::lock_guard<std::mutex> lock(gState.mutex);
-		if (!gState.open)
+		if (!gState.open || gState.lost)
 			return;
 		gState.queue.push_back([&request, &done] {
 			request();
@@ -295,8 +425,11 @@ void Query(const std::function<void()>& request)
 		});
 	}
 	Wake();
+	// A lost display serves nothing more. A request it is still running writes to this frame,
+	// so the wait goes on until it ends, unless the display thread stopped inside it for good.
 	std::unique_lock<std::mutex> lock(gState.mutex);
-	gState.served.wait(lock, [&done] { return done; });
+	gState.served.wait(
+	    lock, [&done] { return done || (gState.lost && (gState.parked || gState.busy == 0)); });
 }
 
 void RunSync(const std::function<void()>& function)
@@ -347,6 +480,12 @@ void Close()
 	if (!IsOpen())
 		return;
 	{
+		// The display thread cannot be joined: it is parked for good.
+		std::lock_guard<std::mutex> lock(gState.mutex);
+		if (gState.lost)
+			EndForLostDisplay();
+	}
+	{
 		// Last request: nothing can be queued behind it and go unserved.
 		std::lock_guard<std::mutex> lock(gState.mutex);
 		gState.queue.push_back([] { QApplication::quit(); });
@@ -379,7 +518,17 @@ void Fence()
 
 void SetQuitTarget(int32 looperToken)
 {
+	std::lock_guard<std::mutex> lock(gState.mutex);
 	gState.quitToken.store(looperToken);
+	// Lost before there was an application looper to tell.
+	if (gState.lost)
+		PostLostLocked();
+}
+
+bool IsLost()
+{
+	std::lock_guard<std::mutex> lock(gState.mutex);
+	return gState.lost;
 }
 
 int32 NewId()

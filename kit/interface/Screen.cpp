@@ -4,13 +4,44 @@
 
 #include "Display.h"
 #include "DisplayHook.h"
+#include "WindowPrivate.h"
 
-BScreen::BScreen() : fFrame(display::ScreenFrame(NULL)), fValid(display::IsOpen()) {}
+#include <mutex>
 
-BScreen::BScreen(const BWindow* window)
-    : fFrame(display::ScreenFrame(display::PeerOf(window))), fValid(display::IsOpen())
+namespace {
+
+// The main screen's last frame, for when the display is gone.
+std::mutex gMainMutex;
+BRect gMainFrame(0, 0, 1023, 767);
+
+BRect MainFrame()
 {
+	BRect last;
+	{
+		std::lock_guard<std::mutex> lock(gMainMutex);
+		last = gMainFrame;
+	}
+	BRect frame = display::ScreenFrame(NULL, last);
+	std::lock_guard<std::mutex> lock(gMainMutex);
+	gMainFrame = frame;
+	return frame;
 }
+
+BRect FrameFor(const BWindow* window)
+{
+	if (window == NULL)
+		return MainFrame();
+	BWindowPrivate* data = window->WindowPrivate();
+	BRect frame = display::ScreenFrame(data->fPeer, data->Last(data->fScreenFrame));
+	data->Remember(data->fScreenFrame, frame);
+	return frame;
+}
+
+} // namespace
+
+BScreen::BScreen() : fFrame(MainFrame()), fValid(display::IsOpen()) {}
+
+BScreen::BScreen(const BWindow* window) : fFrame(FrameFor(window)), fValid(display::IsOpen()) {}
 
 BScreen::~BScreen() {}
 

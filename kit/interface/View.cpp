@@ -123,7 +123,8 @@ bool BView::RemoveChild(BView* child)
 	children.erase(std::find(children.begin(), children.end(), child));
 	// What only the widget knew comes back to this side before it goes.
 	if (child->Private()->fPeer != NULL)
-		child->Private()->fFrame = display::ViewFrame(child->Private()->fPeer);
+		child->Private()->fFrame =
+		    display::ViewFrame(child->Private()->fPeer, child->Private()->fFrame);
 	child->Private()->DestroyPeers();
 	child->Private()->fParent = NULL;
 	child->Private()->Attach(NULL);
@@ -170,8 +171,11 @@ BView* BView::FindView(const char* name) const
 
 BRect BView::Frame() const
 {
-	if (fPrivate->fPeer != NULL && !fPrivate->fIsRoot)
-		return display::ViewFrame(fPrivate->fPeer);
+	if (fPrivate->fPeer != NULL && !fPrivate->fIsRoot) {
+		// Kept, for when the display is gone.
+		fPrivate->fFrame = display::ViewFrame(fPrivate->fPeer, fPrivate->fFrame);
+		return fPrivate->fFrame;
+	}
 	if (fPrivate->fIsRoot && fPrivate->fWindow != NULL)
 		return fPrivate->fWindow->Bounds();
 	return fPrivate->fFrame;

@@ -18,7 +18,7 @@ public:
 	BView* fView;
 	int32 fId;
 	display::ViewKind fKind;
-	BRect fFrame; // until the view has a widget; afterwards the display knows
+	BRect fFrame; // until the view has a widget; afterwards the display's last answer
 	uint32 fResizingMode;
 	uint32 fFlags;
 	BView* fParent;

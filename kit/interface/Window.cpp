@@ -11,6 +11,7 @@
 #include "LooperPrivate.h"
 #include "ViewPrivate.h"
 #include "WindowList.h"
+#include "WindowPrivate.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,32 +21,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-class BWindowPrivate
-{
-public:
-	display::Peer* fPeer = NULL;
-	BView* fRoot = NULL;
-	std::string fTitle;
-	window_look fLook = B_TITLED_WINDOW_LOOK;
-	window_feel fFeel = B_NORMAL_WINDOW_FEEL;
-	uint32 fFlags = 0;
-	uint32 fWorkspaces = 0;
-	bool fStarted = false; // its thread runs
-	bool fHidden = true;
-	float fMinWidth = 0, fMaxWidth = 100000, fMinHeight = 0, fMaxHeight = 100000;
-	BMenuBar* fKeyMenuBar = NULL;
-	BButton* fDefaultButton = NULL;
-	bool fListed = false; // among the open windows
-	struct Shortcut
-	{
-		uint32 key;
-		uint32 modifiers;
-		int32 id;
-		BMessage* message;
-	};
-	std::vector<Shortcut> fShortcuts;
-};
 
 // #pragma mark - the window list
 
@@ -142,6 +117,7 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 	data->fFeel = feel;
 	data->fFlags = flags;
 	data->fWorkspaces = workspace;
+	data->fFrame = frame;
 
 	display::WindowParams params;
 	params.looperToken = Private()->Token();
@@ -307,22 +283,34 @@ void BWindow::Activate(bool active)
 
 bool BWindow::IsActive() const
 {
-	return display::WindowIsActive(fWindowPrivate->fPeer);
+	BWindowPrivate* data = fWindowPrivate;
+	bool active = display::WindowIsActive(data->fPeer, data->Last(data->fActive));
+	data->Remember(data->fActive, active);
+	return active;
 }
 
 void BWindow::Minimize(bool minimize)
 {
+	fWindowPrivate->Remember(fWindowPrivate->fMinimized, minimize);
 	display::WindowMinimize(fWindowPrivate->fPeer, minimize);
 }
 
 bool BWindow::IsMinimized() const
 {
-	return display::WindowIsMinimized(fWindowPrivate->fPeer);
+	BWindowPrivate* data = fWindowPrivate;
+	bool minimized = display::WindowIsMinimized(data->fPeer, data->Last(data->fMinimized));
+	data->Remember(data->fMinimized, minimized);
+	return minimized;
 }
 
 void BWindow::MoveTo(float x, float y)
 {
-	display::WindowMoveTo(fWindowPrivate->fPeer, x, y);
+	BWindowPrivate* data = fWindowPrivate;
+	{
+		std::lock_guard<std::mutex> lock(data->fAnswerMutex);
+		data->fFrame.OffsetTo(x, y);
+	}
+	display::WindowMoveTo(data->fPeer, x, y);
 }
 
 void BWindow::MoveTo(BPoint point)
@@ -332,12 +320,21 @@ void BWindow::MoveTo(BPoint point)
 
 void BWindow::ResizeTo(float width, float height)
 {
-	display::WindowResizeTo(fWindowPrivate->fPeer, width, height);
+	BWindowPrivate* data = fWindowPrivate;
+	{
+		std::lock_guard<std::mutex> lock(data->fAnswerMutex);
+		data->fFrame.right = data->fFrame.left + width;
+		data->fFrame.bottom = data->fFrame.top + height;
+	}
+	display::WindowResizeTo(data->fPeer, width, height);
 }
 
 BRect BWindow::Frame() const
 {
-	return display::WindowFrame(fWindowPrivate->fPeer);
+	BWindowPrivate* data = fWindowPrivate;
+	BRect frame = display::WindowFrame(data->fPeer, data->Last(data->fFrame));
+	data->Remember(data->fFrame, frame);
+	return frame;
 }
 
 BRect BWindow::Bounds() const

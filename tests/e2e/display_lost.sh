@@ -1,0 +1,99 @@
+#!/bin/bash
+# The display goes away under the running program: its X server is killed, then, in a second
+# run, its Wayland compositor (weston, headless). Each time the program ends by itself within a
+# few seconds with status 1 and exactly one line on standard error, leaves no core file in its
+# working folder, and the state file it started with is whole.
+#
+# Arguments: the wrennick executable, the build folder.
+
+WRENNICK=$(realpath "$1")
+OUT_DIR=$2
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_setup
+command -v weston >/dev/null || fail "weston is not installed (tools/install-deps.sh)"
+
+LOST_LINE="wrennick: the display connection was lost"
+
+mkdir -p "$(dirname "$STATE")"
+T=$'\t'
+cat >"$STATE" <<EOF
+<State version = 1.0>
+${T}<Window type = WnEntryWindow>
+${T}${T}<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>
+${T}${T}<Entries>
+${T}${T}${T}<Entry name = Bank url = http://bank.example/login>
+${T}${T}${T}${T}<key_value key = user value = alice></key_value>
+${T}${T}${T}${T}<key_value key = password value = "two words"></key_value>
+${T}${T}${T}</Entry>
+${T}${T}${T}<Entry name = "Mail box">
+${T}${T}${T}${T}<key_value key = login value = bob@example.org></key_value>
+${T}${T}${T}</Entry>
+${T}${T}</Entries>
+${T}</Window>
+</State>
+EOF
+chmod 600 "$STATE"
+cp "$STATE" "$WORK/prepared"
+
+# A crash or an abort would leave a core file here (where the system's core pattern allows).
+mkdir "$WORK/cwd"
+cd "$WORK/cwd" || fail "no working folder"
+ulimit -c "$(ulimit -Hc)"
+
+# Waits for the program to end by itself, within a few seconds, and checks how it ended.
+expect_lost_end() {
+	local TIMEOUT=10
+	wait_until app_gone || fail "the program still runs ${TIMEOUT}s after the display went"
+	local status=0
+	wait "$APP_PID" || status=$?
+	APP_PID=""
+	[ "$status" -eq 1 ] || fail "the program exited with status $status, not 1"
+	[ "$(cat "$WORK/app.log")" = "$LOST_LINE" ] || fail "the program's output is not the one line:
+$(cat "$WORK/app.log")"
+	[ -z "$(ls -A "$WORK/cwd")" ] || fail "left in the working folder: $(ls -A "$WORK/cwd")"
+	cmp "$WORK/prepared" "$STATE" || fail "the state file changed:
+$(diff "$WORK/prepared" "$STATE")"
+	: >"$WORK/app.log"
+}
+
+note "the X server is killed under the program"
+start_app
+find_window '^Wrennick' >/dev/null
+kill -KILL "$XVFB_PID"
+wait "$XVFB_PID" 2>/dev/null
+XVFB_PID=""
+expect_lost_end
+
+note "the Wayland compositor is killed under the program"
+WESTON_SOCKET=wn-e2e-wayland
+weston --backend=headless-backend.so --socket="$WESTON_SOCKET" --idle-time=0 \
+	>"$WORK/weston.log" 2>&1 &
+WESTON_PID=$!
+trap 'kill -KILL "$WESTON_PID" 2>/dev/null; e2e_cleanup' EXIT
+wait_until test -S "$XDG_RUNTIME_DIR/$WESTON_SOCKET" ||
+	fail "weston did not start: $(cat "$WORK/weston.log")"
+# Accepted connections on the compositor's socket (state 03 in /proc/net/unix); weston's own
+# helpers are connected another way.
+connections() {
+	awk -v path="$XDG_RUNTIME_DIR/$WESTON_SOCKET" '$6 == "03" && $8 == path' /proc/net/unix |
+		wc -l
+}
+connected() {
+	[ "$(connections)" -ge 1 ]
+}
+[ "$(connections)" -eq 0 ] || fail "a client is connected before the program starts"
+(
+	unset DISPLAY
+	export QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$WESTON_SOCKET"
+	exec "$WRENNICK"
+) >>"$WORK/app.log" 2>&1 &
+APP_PID=$!
+wait_until connected || fail "the program did not connect to weston"
+# Connected; give it the moment it takes to show its window before the compositor goes.
+sleep 1
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended under weston: $(cat "$WORK/app.log")"
+kill -KILL "$WESTON_PID"
+wait "$WESTON_PID" 2>/dev/null
+expect_lost_end
+
+note "passed"
