@@ -97,10 +97,6 @@ EOF
 	note "X server on $DISPLAY"
 }
 
-start_app() {
-	"$WRENNICK" >>"$WORK/app.log" 2>&1 &
-	APP_PID=$!
-}
 
 app_gone() {
 	! kill -0 "$APP_PID" 2>/dev/null
@@ -170,4 +166,79 @@ click_until_clipboard() {
 wait_until_short() {
 	local TIMEOUT=1
 	wait_until "$@"
+}
+
+# Click positions inside the main window, from its layout: the background view starts 17
+# pixels below the top, the list at (5, 16) in it, the buttons under the list end on the
+# background's bottom, the URL and paste buttons keep to the right edge.
+main_layout() {
+	geometry "$MAIN"
+	local min
+	min=$(xprop -id "$MAIN" WM_NORMAL_HINTS 2>/dev/null |
+		sed -n 's/.*minimum size: \([0-9]*\) by.*/\1/p')
+	# The window's minimum width is the right edge of "Remove": 15 + 3 button widths. Without
+	# xprop, a width of 60 still puts every click inside its button for the usual fonts.
+	B=$(((${min:-195} - 15) / 3))
+	BG_Y=$((WY + 17))
+	ROW0_X=$((WX + 60)) ROW0_Y=$((BG_Y + 16 + 7))
+	BUTTONS_Y=$((WY + WH - 27))
+	ADD_X=$((WX + 5 + B / 2))
+	CHANGE_X=$((WX + 10 + B + B / 2))
+	REMOVE_X=$((WX + 15 + 2 * B + B / 2))
+	RIGHT_X=$((WX + WW - 1 - 45))
+	URL_Y=$((BG_Y + 25))
+}
+paste_y() {
+	echo $((BG_Y + 57 + 29 * $1 + 12))
+}
+
+# Editor fields, from its layout (its background fills the window).
+editor_type() {
+	local field=$1 text=$2 x y
+	case $field in
+	name) x=70 y=25 ;;
+	url) x=70 y=60 ;;
+	key*) x=35 y=$((95 + 25 * ${field#key})) ;;
+	value*) x=108 y=$((95 + 25 * ${field#value})) ;;
+	esac
+	type_into "$EDITOR" $((EX + x)) $((EY + y)) "$text"
+}
+
+# Adds an entry through the editor: Add, the name and one pair, OK.
+add_entry() {
+	local name=$1 key=$2 value=$3
+	click_at "$ADD_X" "$BUTTONS_Y"
+	EDITOR=$(find_window '^Add Entry')
+	geometry "$EDITOR"
+	EX=$WX EY=$WY
+	editor_type name "$name"
+	editor_type key0 "$key"
+	editor_type value0 "$value"
+	click_at $((EX + 55)) $((EY + 227))
+	wait_until no_window '^Add Entry' || fail "OK did not close the editor"
+}
+
+# Runs the program as the ordinary user nobody from here on (root ignores file modes): the
+# private world becomes that user's.
+become_ordinary_user() {
+	command -v setpriv >/dev/null || fail "setpriv is not installed"
+	USER_ID=$(id -u nobody) || fail "no user nobody"
+	GROUP_ID=$(id -g nobody)
+	chown -R "$USER_ID:$GROUP_ID" "$WORK"
+	chmod 755 "$WORK"
+	AS_USER=(setpriv --reuid="$USER_ID" --regid="$GROUP_ID" --clear-groups)
+}
+AS_USER=()
+
+start_app() {
+	"${AS_USER[@]}" "$WRENNICK" >>"$WORK/app.log" 2>&1 &
+	APP_PID=$!
+}
+
+# Waits for the program to end by itself; sets APP_STATUS.
+wait_app_exit() {
+	wait_until app_gone || fail "the program did not exit"
+	APP_STATUS=0
+	wait "$APP_PID" || APP_STATUS=$?
+	APP_PID=""
 }

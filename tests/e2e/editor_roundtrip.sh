@@ -18,42 +18,6 @@ VALUE1="alice"
 KEY2="password"
 VALUE2="s3cret pass"
 
-# Click positions inside the main window, from its layout: the background view starts 17
-# pixels below the top, the list at (5, 16) in it, the buttons under the list end on the
-# background's bottom, the URL and paste buttons keep to the right edge.
-main_layout() {
-	geometry "$MAIN"
-	local min
-	min=$(xprop -id "$MAIN" WM_NORMAL_HINTS 2>/dev/null |
-		sed -n 's/.*minimum size: \([0-9]*\) by.*/\1/p')
-	# The window's minimum width is the right edge of "Remove": 15 + 3 button widths. Without
-	# xprop, a width of 60 still puts every click inside its button for the usual fonts.
-	B=$(((${min:-195} - 15) / 3))
-	BG_Y=$((WY + 17))
-	ROW0_X=$((WX + 60)) ROW0_Y=$((BG_Y + 16 + 7))
-	BUTTONS_Y=$((WY + WH - 27))
-	ADD_X=$((WX + 5 + B / 2))
-	CHANGE_X=$((WX + 10 + B + B / 2))
-	REMOVE_X=$((WX + 15 + 2 * B + B / 2))
-	RIGHT_X=$((WX + WW - 1 - 45))
-	URL_Y=$((BG_Y + 25))
-}
-paste_y() {
-	echo $((BG_Y + 57 + 29 * $1 + 12))
-}
-
-# Editor fields, from its layout (its background fills the window).
-editor_type() {
-	local field=$1 text=$2 x y
-	case $field in
-	name) x=70 y=25 ;;
-	url) x=70 y=60 ;;
-	key*) x=35 y=$((95 + 25 * ${field#key})) ;;
-	value*) x=108 y=$((95 + 25 * ${field#value})) ;;
-	esac
-	type_into "$EDITOR" $((EX + x)) $((EY + y)) "$text"
-}
-
 note "first start, fresh settings folder"
 [ ! -e "$XDG_CONFIG_HOME/Hollowfen" ] || fail "settings folder not fresh"
 start_app
