@@ -8,7 +8,7 @@
 
 const char* WnAppSig = "application/x-vnd.HFN-Wrennick";
 
-WnApplication::WnApplication() : BApplication(WnAppSig), fQuitting(false)
+WnApplication::WnApplication() : BApplication(WnAppSig, B_SINGLE_LAUNCH), fQuitting(false)
 {
 	ReadState();
 	ShowEntryWin();
