@@ -127,8 +127,16 @@ note "minimized and covered: a second start brings the main window back"
 cover_with_other_window
 xdotool windowminimize "$MAIN"
 wait_until wm_state_is "$MAIN" Iconic || fail "the main window did not minimize"
-# A launcher's startup notification id comes along; the handover must not trip on it.
-DESKTOP_STARTUP_ID="wn-e2e-launcher_TIME0" second_start
+# Started by a launcher: the running copy ends the launcher's busy feedback for that id.
+WATCH="$OUT_DIR/wn_startup_watch"
+[ -x "$WATCH" ] || fail "no $WATCH"
+"$WATCH" 20 >"$WORK/startup.log" 2>&1 &
+WATCH_PID=$!
+wait_until grep -q ready "$WORK/startup.log" || fail "the startup watcher did not start"
+DESKTOP_STARTUP_ID="wn-e2e-launcher_TIME12345" second_start
+wait "$WATCH_PID" || fail "no startup notification message: $(cat "$WORK/startup.log")"
+grep -qx 'remove: ID=wn-e2e-launcher_TIME12345' "$WORK/startup.log" ||
+	fail "the startup notification message was: $(cat "$WORK/startup.log")"
 wait_until wm_state_is "$MAIN" Normal || fail "the main window is still minimized"
 wait_until is_active "$MAIN" || fail "the main window is not active (active: $(active_window))"
 wait_until is_on_top "$MAIN" || fail "the main window is not on top"
