@@ -34,6 +34,8 @@ public:
 	virtual void ReadyToRun();
 	virtual void AboutRequested();
 	virtual void MessageReceived(BMessage* message);
+	// B_SILENT_RELAUNCH (a second start of a single-launch application) brings the shown
+	// windows to the front, un-minimized, the first-created one ending in front.
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 
 	const char* Signature() const;

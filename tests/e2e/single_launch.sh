@@ -34,12 +34,16 @@ wm_ready() {
 }
 wait_until wm_ready || fail "openbox did not start: $(cat "$WORK/wm.log")"
 
-# The copies of this run: wrennick processes in this private settings world.
+# The copies this script started: wrennick processes that descend from it. (A copy's
+# environment may be closed to reading, so the family tree decides.)
 our_copies() {
-	local pid count=0
+	local pid up count=0
 	for pid in $(pgrep -x wrennick); do
-		tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null |
-			grep -qx "XDG_CONFIG_HOME=$XDG_CONFIG_HOME" && count=$((count + 1))
+		up=$pid
+		while [ "$up" -gt 1 ] && [ "$up" != $$ ]; do
+			up=$(awk '{print $4}' "/proc/$up/stat" 2>/dev/null || echo 1)
+		done
+		[ "$up" = $$ ] && count=$((count + 1))
 	done
 	echo "$count"
 }
