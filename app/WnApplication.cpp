@@ -20,7 +20,7 @@ static const uint32 kQuitAnswer = 'quAn';
 static const int32 kQuitUnsavedButton = 0;
 
 WnApplication::WnApplication()
-    : BApplication(WnAppSig), fQuitting(false), fSaveAsked(false), fChanged(false),
+    : BApplication(WnAppSig, B_SINGLE_LAUNCH), fQuitting(false), fSaveAsked(false), fChanged(false),
       fToldFailure(B_OK), fKeepFile(false), fKeepReason(NULL), fNoticeTitle(NULL),
       fNoticeText(NULL), fAskingToQuit(false), fQuitUnsaved(false), fExitStatus(0)
 {

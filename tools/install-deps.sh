@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only those that are missing.
 set -e
-PACKAGES="cmake make g++ pkg-config qt6-base-dev libglib2.0-dev libgtest-dev libgmock-dev \
-libbenchmark-dev xvfb xdotool xclip xauth fonts-dejavu-core imagemagick x11-utils locales"
+PACKAGES="cmake make g++ pkg-config qt6-base-dev libglib2.0-dev libxcb1-dev libgtest-dev libgmock-dev \
+libbenchmark-dev xvfb xdotool xclip xauth fonts-dejavu-core imagemagick x11-utils locales \
+openbox inotify-tools weston qt6-wayland"
 missing=""
 for p in $PACKAGES; do
 	if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -5,6 +5,7 @@
 #include <Window.h>
 
 #include "Display.h"
+#include "LaunchGuard.h"
 #include "LooperPrivate.h"
 #include "ProcessGuard.h"
 #include "WindowList.h"
@@ -23,10 +24,16 @@ const bigtime_t kWindowsGoneTimeout = 10 * 1000 * 1000;
 
 } // namespace
 
-BApplication::BApplication(const char* signature)
-    : BLooper("application"), fSignature(strdup(signature != NULL ? signature : ""))
+BApplication::BApplication(const char* signature) : BApplication(signature, B_MULTIPLE_LAUNCH) {}
+
+BApplication::BApplication(const char* signature, uint32 appFlags)
+    : BLooper("application"), fSignature(strdup(signature != NULL ? signature : "")),
+      fLaunchGuard(NULL)
 {
 	process_guard::Install();
+	// A second start of a single-launch application ends here, before the display is opened.
+	if ((appFlags & B_LAUNCH_MASK) != B_MULTIPLE_LAUNCH)
+		fLaunchGuard = LaunchGuard::ClaimOrExit(fSignature, Private()->Token());
 	// No display: one line on stderr and the process ends here.
 	display::Open();
 	Private()->KeepOnQuit();
@@ -52,6 +59,7 @@ BApplication::~BApplication()
 		be_app = NULL;
 		be_app_messenger = BMessenger();
 	}
+	delete fLaunchGuard;
 	free(fSignature);
 }
 
@@ -111,6 +119,9 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 			return;
 		case B_READY_TO_RUN:
 			ReadyToRun();
+			return;
+		case B_SILENT_RELAUNCH:
+			LaunchGuard::BringWindowsToFront(message);
 			return;
 		}
 	}

@@ -4,8 +4,10 @@
 #include <AppDefs.h>
 #include <Looper.h>
 #include <Messenger.h>
+#include <Roster.h>
 
 class BWindow;
+class LaunchGuard;
 
 // The program's application: registered under a signature, its loop runs on the thread that
 // calls Run(). Constructing it starts the display; a display that cannot be opened ends the
@@ -13,7 +15,13 @@ class BWindow;
 class BApplication : public BLooper
 {
 public:
+	// Launches as B_MULTIPLE_LAUNCH: any number of copies may run.
 	BApplication(const char* signature);
+	// The application's flags, which the platform reads from the executable's resources. With
+	// B_SINGLE_LAUNCH or B_EXCLUSIVE_LAUNCH, a start that finds a copy of the application
+	// running for the same user and settings folder hands itself to that copy and ends the
+	// process with status 0 here, before the display is opened.
+	BApplication(const char* signature, uint32 appFlags);
 	virtual ~BApplication();
 
 	// Runs the message loop on the calling thread; returns once a quit request was accepted
@@ -26,6 +34,8 @@ public:
 	virtual void ReadyToRun();
 	virtual void AboutRequested();
 	virtual void MessageReceived(BMessage* message);
+	// B_SILENT_RELAUNCH (a second start of a single-launch application) brings the shown
+	// windows to the front, un-minimized, the first-created one ending in front.
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 
 	const char* Signature() const;
@@ -34,6 +44,7 @@ public:
 
 private:
 	char* fSignature;
+	LaunchGuard* fLaunchGuard;
 };
 
 extern BApplication* be_app;

@@ -171,6 +171,14 @@ BRect ScreenFrame(Peer* window, BRect last = BRect(0, 0, 1023, 767));
 // Publishes bytes as the desktop clipboard's "text/plain", marked as a secret.
 bool ClipboardSetText(const std::string& bytes);
 
+// A single-launch application started again: un-minimizes, raises and activates the shown
+// window, handing the desktop the second start's launch tokens when it has them
+// (XDG_ACTIVATION_TOKEN on Wayland, DESKTOP_STARTUP_ID on X11; empty for none).
+void WindowRelaunchActivate(Peer* window, const std::string& activationToken,
+                            const std::string& startupId);
+// Shows a warning with the text and an OK button; returns once it was dismissed.
+void ShowNotice(const std::string& text);
+
 } // namespace display
 
 #endif
