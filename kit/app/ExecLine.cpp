@@ -27,16 +27,21 @@ bool exec_line_command(const char* exec, const char* executable, int argc, char*
 	}
 
 	bool placed = false;
-	for (gint w = 0; w < count; w++) {
+	// The program is the line's own, never made of an argument: such a line starts nothing.
+	bool argumentAsProgram = false;
+	for (gint w = 0; w < count && !argumentAsProgram; w++) {
 		const char* word = words[w];
 		if (word[0] == '%' && is_file_code(word[1]) && word[2] == '\0') {
-			if (!placed)
+			if (!placed) {
+				argumentAsProgram = argc > 0 && argv->empty();
 				add_arguments(argv, argc, args);
+			}
 			placed = true;
 			continue;
 		}
 		std::string text;
 		bool hadCode = false;
+		bool placedHere = false;
 		for (const char* c = word; *c != '\0'; c++) {
 			if (*c != '%') {
 				text += *c;
@@ -54,14 +59,20 @@ bool exec_line_command(const char* exec, const char* executable, int argc, char*
 			if (is_file_code(code) && !placed && argc > 0) {
 				text += args[0];
 				placed = true;
+				placedHere = true;
 			}
 		}
-		if (hadCode && text.empty())
-			continue; // a word of dropped codes only
+		argumentAsProgram = placedHere && argv->empty();
+		// A word of dropped codes only goes; one that took the argument stays, even empty.
+		if (hadCode && text.empty() && !placedHere)
+			continue;
 		argv->push_back(text);
 	}
 	g_strfreev(words);
+	// A line whose words were all dropped codes has no program either.
+	if (argumentAsProgram || argv->empty())
+		return false;
 	if (!placed)
 		add_arguments(argv, argc, args);
-	return !argv->empty() && !argv->front().empty();
+	return !argv->front().empty();
 }

@@ -11,8 +11,8 @@
 // its file or URL field code (%u, %U, %f, %F), or after it when it has none. The line is split
 // by the desktop entry quoting rules before anything is put in, so each argument stays one
 // element, exactly as given. The other field codes are dropped. When exec is NULL or cannot be
-// split, the command is executable followed by the arguments. False when there is no program
-// to start.
+// split, the command is executable followed by the arguments. False, with argv not to be used,
+// when there is no program to start, or when the program word would take an argument.
 bool exec_line_command(const char* exec, const char* executable, int argc, char** args,
                        std::vector<std::string>* argv);
 
