@@ -94,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	bool started = Run(exec, executable, url, &withUrl);
 	FUZZ_CHECK(Run(exec, executable, standIn, &withStandIn) == started);
 
+	// Without arguments the line is taken apart all the same, with no fault.
 	Command none;
 	exec_line_command(exec.c_str(), executable.c_str(), 0, NULL, &none);
 	if (!started)
