@@ -2,8 +2,10 @@
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
+# How long `make fuzz` runs each harness.
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test test-sanitize test-tsan bench format clean
+.PHONY: all deps configure build run test test-sanitize test-tsan fuzz bench format clean
 
 all: build
 
@@ -34,6 +36,12 @@ test-tsan: deps
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/kit/tsan.supp \
 		ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 900 -L kit
 
+fuzz:
+	@sh tools/install-deps.sh fuzz
+	@cmake -S . -B build-fuzz -DWN_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_harnesses
+	@sh tests/fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
 bench: deps
 	@cmake -S . -B build-bench -DWN_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-bench -j $(JOBS)
@@ -43,4 +51,4 @@ format:
 	@find kit markup entries app windows tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-tsan build-bench
+	rm -rf $(BUILD) build-sanitize build-tsan build-fuzz build-bench

@@ -1,9 +1,14 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only those that are missing.
+# With "fuzz", also clang with its libFuzzer and sanitizer runtimes and the symbolizer, which
+# only `make fuzz` needs.
 set -e
 PACKAGES="cmake make g++ pkg-config qt6-base-dev libglib2.0-dev libxcb1-dev libgtest-dev libgmock-dev \
 libbenchmark-dev xvfb xdotool xclip xauth fonts-dejavu-core imagemagick x11-utils locales \
 openbox inotify-tools weston qt6-wayland"
+if [ "${1:-}" = fuzz ]; then
+	PACKAGES="$PACKAGES clang libclang-rt-14-dev llvm"
+fi
 missing=""
 for p in $PACKAGES; do
 	if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

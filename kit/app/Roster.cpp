@@ -1,5 +1,7 @@
 #include "Roster.h"
 
+#include "ExecLine.h"
+
 #include <gio/gio.h>
 #include <string.h>
 #include <unistd.h>
@@ -14,73 +16,12 @@ static const char* URL_HTTP_TYPE = "application/x-vnd.Be.URL.http";
 static BRoster sRoster;
 const BRoster* be_roster = &sRoster;
 
-static bool is_file_code(char code)
-{
-	return code == 'u' || code == 'U' || code == 'f' || code == 'F';
-}
-
-static void add_arguments(std::vector<std::string>* argv, int argc, char** args)
-{
-	for (int i = 0; i < argc; i++)
-		argv->push_back(args[i]);
-}
-
-// The handler's command line as an argument list, with the arguments put in place of its file
-// or URL field code (or after it, when it has none). The Exec line is split by the desktop
-// entry quoting rules before anything is put in, so that no argument is ever parsed: each
-// stays one element, exactly as given. The other field codes are dropped.
+// The handler's command line as an argument list, with the arguments in place of its file or
+// URL field code.
 static bool command_for(GAppInfo* app, int argc, char** args, std::vector<std::string>* argv)
 {
-	const char* exec = g_app_info_get_commandline(app);
-	gint count = 0;
-	gchar** words = NULL;
-	if (exec == NULL || !g_shell_parse_argv(exec, &count, &words, NULL)) {
-		const char* executable = g_app_info_get_executable(app);
-		if (executable == NULL || executable[0] == '\0')
-			return false;
-		argv->push_back(executable);
-		add_arguments(argv, argc, args);
-		return true;
-	}
-
-	bool placed = false;
-	for (gint w = 0; w < count; w++) {
-		const char* word = words[w];
-		if (word[0] == '%' && is_file_code(word[1]) && word[2] == '\0') {
-			if (!placed)
-				add_arguments(argv, argc, args);
-			placed = true;
-			continue;
-		}
-		std::string text;
-		bool hadCode = false;
-		for (const char* c = word; *c != '\0'; c++) {
-			if (*c != '%') {
-				text += *c;
-				continue;
-			}
-			char code = *++c;
-			if (code == '\0')
-				break;
-			if (code == '%') {
-				text += '%';
-				continue;
-			}
-			hadCode = true;
-			// A code inside a word ("--url=%u") takes the first argument's text in place.
-			if (is_file_code(code) && !placed && argc > 0) {
-				text += args[0];
-				placed = true;
-			}
-		}
-		if (hadCode && text.empty())
-			continue; // a word of dropped codes only
-		argv->push_back(text);
-	}
-	g_strfreev(words);
-	if (!placed)
-		add_arguments(argv, argc, args);
-	return !argv->empty() && !argv->front().empty();
+	return exec_line_command(g_app_info_get_commandline(app), g_app_info_get_executable(app), argc,
+	                         args, argv);
 }
 
 // Runs in the started program before it is executed: a session of its own, so that a signal

@@ -1,0 +1,172 @@
+#include "FuzzStateDocument.h"
+
+#include <new>
+#include <stdlib.h>
+#include <string.h>
+
+FuzzStateDocument::Window::Window() : entries(new (std::nothrow) WnEntryCollection()), frame(NULL)
+{
+}
+
+FuzzStateDocument::Window::~Window()
+{
+	delete entries;
+	free(frame);
+}
+
+FuzzStateDocument::FuzzStateDocument() {}
+
+FuzzStateDocument::~FuzzStateDocument()
+{
+	for (Window* window : fWindows)
+		delete window;
+}
+
+// The application's loop over the state file.
+void FuzzStateDocument::Read(BPositionIO* input)
+{
+	WnXmlStream stream(input);
+	string_vec keys;
+	string_vec values;
+	char* tag;
+	while ((tag = stream.ReadNextTag(&keys, &values)) != NULL) {
+		if (strcmp(tag, "Window") == 0)
+			ReadWindowState(stream, keys, values);
+		FreeVector(keys);
+		FreeVector(values);
+		free(tag);
+	}
+}
+
+// The application's choice of the window for a "Window" element: only the main window's
+// type makes one, and every such element makes a new one.
+void FuzzStateDocument::ReadWindowState(WnXmlStreamI& stream, string_vec& keys, string_vec& values)
+{
+	int32 index = IndexFor("type", keys);
+	if (index < 0 || index >= values.Count() || values[index] == NULL)
+		return;
+	if (strcmp(values[index], "WnEntryWindow") != 0)
+		return;
+	Window* window = new (std::nothrow) Window;
+	if (window == NULL)
+		return;
+	fWindows.push_back(window);
+	ReadWindowContent(stream, window);
+}
+
+// What the main window reads of its element.
+void FuzzStateDocument::ReadWindowContent(WnXmlStreamI& stream, Window* window)
+{
+	char* tag;
+	while ((tag = stream.ReadNextTag(NULL, NULL)) != NULL) {
+		if (strcmp(tag, "/Window") == 0) {
+			free(tag);
+			break;
+		}
+		if (strcmp(tag, "frame") == 0) {
+			free(window->frame);
+			window->frame = stream.ReadStrToTag("frame");
+		} else if (strcmp(tag, "Entries") == 0) {
+			if (window->entries == NULL)
+				window->entries = new (std::nothrow) WnEntryCollection();
+			if (window->entries != NULL)
+				window->entries->ReadFrom(stream);
+		}
+		free(tag);
+	}
+}
+
+bool FuzzStateDocument::Write(BPositionIO* output) const
+{
+	WnXmlStream stream(output);
+	if (stream.InitCheck() != B_OK)
+		return false;
+	string_vec keys;
+	string_vec values;
+	if (keys.Append((char*)"version") != B_OK || values.Append((char*)"1.0") != B_OK)
+		return false;
+	int32 result = stream.WriteStartTag("State", &keys, &values);
+	keys.MakeEmpty();
+	values.MakeEmpty();
+	if (result <= 0)
+		return false;
+	bool whole = true;
+	stream.WriteCR();
+	stream.PushTab();
+	for (const Window* window : fWindows) {
+		if (WriteWindow(stream, window) != 0)
+			whole = false;
+	}
+	stream.PopTab();
+	return stream.WriteEndTag("State") > 0 && whole;
+}
+
+// The main window's element, as it writes it, without the frame.
+int32 FuzzStateDocument::WriteWindow(WnXmlStreamI& stream, const Window* window)
+{
+	string_vec keys;
+	string_vec values;
+	if (keys.Append((char*)"type") != B_OK || values.Append((char*)"WnEntryWindow") != B_OK)
+		return -1;
+	int32 result = stream.WriteStartTag("Window", &keys, &values);
+	keys.MakeEmpty();
+	values.MakeEmpty();
+	if (result <= 0)
+		return -1;
+	stream.WriteCR();
+	stream.PushTab();
+	int32 status = 0;
+	if (window->entries != NULL && window->entries->WriteTo(stream) <= 0)
+		status = -1;
+	stream.PopTab();
+	stream.WriteTabs();
+	if (stream.WriteEndTag("Window") <= 0)
+		status = -1;
+	return status;
+}
+
+static bool same_text(const char* a, const char* b)
+{
+	if (a == NULL || b == NULL)
+		return a == b;
+	return strcmp(a, b) == 0;
+}
+
+bool FuzzStateDocument::Same(WnEntryCollection* a, WnEntryCollection* b)
+{
+	if (a == NULL || b == NULL)
+		return a == b;
+	for (unsigned long i = 0;; i++) {
+		WnEntry* x = a->EntryAt(i);
+		WnEntry* y = b->EntryAt(i);
+		if (x == NULL || y == NULL)
+			return x == y;
+		if (!same_text(x->Name(), y->Name()) || !same_text(x->Url(), y->Url()))
+			return false;
+		for (unsigned long k = 0;; k++) {
+			const char* xKey = NULL;
+			const char* xValue = NULL;
+			const char* yKey = NULL;
+			const char* yValue = NULL;
+			bool xHas = x->KeyValueAt(k, &xKey, &xValue) == B_OK;
+			bool yHas = y->KeyValueAt(k, &yKey, &yValue) == B_OK;
+			if (xHas != yHas)
+				return false;
+			if (!xHas)
+				break;
+			if (!same_text(xKey, yKey) || !same_text(xValue, yValue))
+				return false;
+		}
+	}
+}
+
+bool FuzzStateDocument::Same(const FuzzStateDocument& a, const FuzzStateDocument& b)
+{
+	if (a.CountWindows() != b.CountWindows())
+		return false;
+	for (int32 i = 0; i < a.CountWindows(); i++) {
+		if (!Same(a.EntriesAt(i), b.EntriesAt(i)))
+			return false;
+	}
+	return true;
+}

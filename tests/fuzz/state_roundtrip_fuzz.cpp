@@ -1,0 +1,35 @@
+// Read, write, read, write: what the program writes reads back to the same entries and is
+// written again byte for byte.
+
+#include <DataIO.h>
+
+#include "FuzzCheck.h"
+#include "FuzzStateDocument.h"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string>
+
+static std::string Written(const FuzzStateDocument& document)
+{
+	BMallocIO output;
+	FUZZ_CHECK(document.Write(&output));
+	return std::string(static_cast<const char*>(output.Buffer()), output.BufferLength());
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	BMemoryIO input(static_cast<const void*>(data), size);
+	FuzzStateDocument first;
+	first.Read(&input);
+	std::string firstText = Written(first);
+
+	BMemoryIO again(static_cast<const void*>(firstText.data()), firstText.size());
+	FuzzStateDocument second;
+	second.Read(&again);
+	std::string secondText = Written(second);
+
+	FUZZ_CHECK(firstText == secondText);
+	FUZZ_CHECK(FuzzStateDocument::Same(first, second));
+	return 0;
+}
