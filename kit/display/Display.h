@@ -8,9 +8,11 @@
 //
 // This header has no Qt type, so the kit's classes can use it without seeing Qt.
 
+#include <Alert.h>
 #include <InterfaceDefs.h>
 #include <Rect.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,22 @@ BRect ScreenFrame(Peer* window);
 
 // Publishes bytes as the desktop clipboard's "text/plain", marked as a secret.
 bool ClipboardSetText(const std::string& bytes);
+
+// Alerts: modal dialogs of the display's own, not windows of a looper.
+struct AlertParams
+{
+	std::string title;
+	std::string text;
+	std::vector<std::string> buttons; // in index order, shown left to right
+	std::vector<char> shortcuts;      // one per button: a character, B_ESCAPE, or 0
+	button_width width = B_WIDTH_AS_USUAL;
+	alert_type type = B_INFO_ALERT;
+};
+// Shows the alert and returns at once. answer runs exactly once: on the display thread with
+// the index of the button pressed, or -1 when the display closes first; or, when there is no
+// display to show it, with -1 on the calling thread before AlertShow returns false. It runs
+// on the display thread, so it must not block or wait for a looper.
+bool AlertShow(const AlertParams& params, std::function<void(int32)> answer);
 
 } // namespace display
 

@@ -117,4 +117,11 @@ enum
 	B_OPTION_KEY = 0x0008,
 };
 
+// Characters of keys that have no printable one.
+enum
+{
+	B_ENTER = 0x0a,
+	B_ESCAPE = 0x1b,
+};
+
 #endif
