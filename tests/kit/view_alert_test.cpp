@@ -372,8 +372,20 @@ TEST_F(Alerts, OpenAlertsAreAnsweredWithMinusOneWhenTheApplicationEnds)
 	                    ->Go(new TrackedInvoker(new BMessage('ansr'), window)));
 	ASSERT_TRUE(driver::WaitForAlert("Async open"));
 
+	// Each dialog is deleted with the display, not left behind.
+	static std::atomic<int> dialogsDeleted{0};
+	dialogsDeleted = 0;
+	display::RunSync([] {
+		for (const char* title : {"Left open", "Also open", "Async open"}) {
+			QWidget* alert = AlertWidget(title);
+			ASSERT_NE(nullptr, alert) << title;
+			QObject::connect(alert, &QObject::destroyed, [] { dialogsDeleted++; });
+		}
+	});
+
 	App()->PostMessage(B_QUIT_REQUESTED);
 	ASSERT_TRUE(WaitForEnd());
+	EXPECT_EQ(3, dialogsDeleted.load());
 	ASSERT_TRUE(first.Answered(kAnswerTimeout));
 	ASSERT_TRUE(second.Answered(kAnswerTimeout));
 	EXPECT_EQ(-1, first.Which());
