@@ -14,9 +14,11 @@
 //
 // This header has no Qt type, so the kit's classes can use it without seeing Qt.
 
+#include <Alert.h>
 #include <InterfaceDefs.h>
 #include <Rect.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,21 @@ void WindowRelaunchActivate(Peer* window, const std::string& activationToken,
                             const std::string& startupId);
 // Shows a warning with the text and an OK button; returns once it was dismissed.
 void ShowNotice(const std::string& text);
+// Alerts: modal dialogs of the display's own, not windows of a looper.
+struct AlertParams
+{
+	std::string title;
+	std::string text;
+	std::vector<std::string> buttons; // in index order, shown left to right
+	std::vector<char> shortcuts;      // one per button: a character, B_ESCAPE, or 0
+	button_width width = B_WIDTH_AS_USUAL;
+	alert_type type = B_INFO_ALERT;
+};
+// Shows the alert and returns at once. answer runs exactly once: on the display thread with
+// the index of the button pressed, or -1 when the display closes first; or, when there is no
+// display to show it, with -1 on the calling thread before AlertShow returns false. It runs
+// on the display thread, so it must not block or wait for a looper.
+bool AlertShow(const AlertParams& params, std::function<void(int32)> answer);
 
 } // namespace display
 

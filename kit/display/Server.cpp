@@ -486,9 +486,11 @@ void Close()
 			EndForLostDisplay();
 	}
 	{
-		// Last request: nothing can be queued behind it and go unserved.
+		// Last request: nothing can be queued behind it and go unserved. exit(), not quit():
+		// Qt 6's quit() first closes every window and gives up when one refuses, as an open
+		// alert or window does.
 		std::lock_guard<std::mutex> lock(gState.mutex);
-		gState.queue.push_back([] { QApplication::quit(); });
+		gState.queue.push_back([] { QCoreApplication::exit(0); });
 		gState.open = false;
 	}
 	Wake();

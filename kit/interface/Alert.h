@@ -1,6 +1,7 @@
 #ifndef _ALERT_H
 #define _ALERT_H
 
+#include <InterfaceDefs.h>
 #include <SupportDefs.h>
 
 class BInvoker;
@@ -23,6 +24,7 @@ enum button_width
 
 // A small modal window with a text and up to three buttons, shown by Go(). The last button is
 // the default one (Enter). Go() deletes the alert, whichever form is used, as the platform does.
+// Buttons are taken up to the first missing label; without button0 there is one, "OK".
 //
 // The window belongs to the display; it is not one of the application's windows (WindowAt does
 // not list it) and it never waits for a looper.
@@ -34,7 +36,8 @@ public:
 	       alert_type type = B_INFO_ALERT);
 	virtual ~BAlert();
 
-	// The key that presses button index besides a click (B_ESCAPE, or a character).
+	// The key that presses button index besides a click (B_ESCAPE, B_ENTER, or a character;
+	// a letter in either case). Escape and the close box press the B_ESCAPE button, if any.
 	void SetShortcut(int32 index, char key);
 	char Shortcut(int32 index) const;
 
@@ -43,7 +46,8 @@ public:
 	int32 Go();
 	// Shows the alert and returns at once. When a button is pressed, a copy of the invoker's
 	// message with the int32 field "which" (the button's index) goes to its target; the
-	// invoker is deleted afterwards. With no invoker nothing is sent.
+	// invoker is deleted afterwards. With no invoker nothing is sent. B_NO_INIT when there is
+	// no display to show it.
 	status_t Go(BInvoker* invoker);
 
 private:
@@ -55,6 +59,7 @@ private:
 	char* fButtons[3];
 	char fShortcuts[3];
 	int32 fCount;
+	button_width fWidth;
 	alert_type fType;
 };
 

@@ -108,12 +108,6 @@ enum
 #define B_CURRENT_WORKSPACE 0
 #define B_ALL_WORKSPACES 0xffffffff
 
-// Keys that are not characters, as a shortcut's key.
-enum
-{
-	B_ESCAPE = 0x1b,
-};
-
 // Modifier keys of a shortcut. The command key is Ctrl.
 enum
 {
@@ -121,6 +115,13 @@ enum
 	B_COMMAND_KEY = 0x0002,
 	B_CONTROL_KEY = 0x0004,
 	B_OPTION_KEY = 0x0008,
+};
+
+// Characters of keys that have no printable one.
+enum
+{
+	B_ENTER = 0x0a,
+	B_ESCAPE = 0x1b,
 };
 
 #endif

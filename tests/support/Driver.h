@@ -4,6 +4,7 @@
 #include <SupportDefs.h>
 
 #include <string>
+#include <vector>
 
 class BApplication;
 class BListView;
@@ -56,6 +57,26 @@ BWindow* WindowTitled(const char* title);
 bool IsOpen(BWindow* window);
 // Saves what the window shows as a PNG file.
 bool Screenshot(BWindow* window, const std::string& pngPath);
+
+// Alerts, found by their title among the shown ones (the latest, when several have it). The
+// events go through the dialog's own window, so an alert that another modal window (a later
+// alert) blocks takes none, as for a user; the actions return false then.
+//
+// Waits until an alert with that title is shown (Go() may be called on another thread).
+bool WaitForAlert(const char* title);
+bool AlertShown(const char* title);
+// Its text, and its buttons' labels in the order they stand on screen, left to right; empty
+// when no such alert is shown.
+std::string AlertText(const char* title);
+std::vector<std::string> AlertButtons(const char* title);
+// A left click in the middle of the button with that label.
+bool ClickAlertButton(const char* title, const char* label);
+// Presses a key in the alert, where its focus is ("Return", "Escape", "Tab", "Space", "D").
+bool PressAlertKey(const char* title, const char* key);
+// The close box: the window manager's close request.
+bool PressAlertCloseBox(const char* title);
+// Saves what the alert shows as a PNG file.
+bool AlertScreenshot(const char* title, const std::string& pngPath);
 
 } // namespace driver
 
