@@ -237,16 +237,24 @@ TEST_F(StateSaveFaults, AFullDiskFromTheNthWriteOnKeepsThePreviousFile)
 	EXPECT_GE(Sweep(faults::kWrite, true, ENOSPC), 5);
 }
 
+// A state the program does not take in whole: the element it does not know is lost when it
+// writes the state back, so the file is to be kept beside before a save replaces it.
+std::string StateWithUnknownElement()
+{
+	std::string state = OriginalState();
+	return state.insert(state.find("\t\t</Entries>"), "\t\t\t<Note text = hi></Note>\n");
+}
+
 // The program's whole start-up read, from its first look for the settings folder to the close
-// of the state file, with its nth allocation failing (and with persistent every later one).
-// Afterwards a save either writes back all that was stored (the window's place aside), or a
-// copy of the file as it was is kept beside it, or every save is refused and the file stays as
-// it was. The number of allocations the read makes.
-long SweepRead(bool persistent)
+// of the state file, with its nth call of the kind failing (and with persistent every later
+// one). Afterwards a save either writes back all that was stored (the window's place aside),
+// or a copy of the file as it was is kept beside it, or every save is refused and the file
+// stays as it was. readInWhole: what a read without a fault gives; otherwise it keeps a copy.
+// The number of calls the read makes.
+long SweepRead(faults::Kind kind, const std::string& state, bool readInWhole, bool persistent)
 {
 	ProgramHarness program;
 	MakeFolders(program);
-	const std::string original = OriginalState();
 
 	long nth = 0;
 	bool began = false;
@@ -256,10 +264,11 @@ long SweepRead(bool persistent)
 	int whole = 0;
 	int keptCopies = 0;
 	int refused = 0;
+	// The read begins by looking for the settings folder and ends by closing the state file.
 	program.AroundConstruction(
 	    [&] {
-		    faults::ArmBetween(faults::kAllocation, nth, "XDG_CONFIG_HOME",
-		                       "/Hollowfen/Wrennick/state", persistent);
+		    faults::ArmBetween(kind, nth, "XDG_CONFIG_HOME", "/Hollowfen/Wrennick/state",
+		                       persistent);
 	    },
 	    [&] {
 		    began = faults::SpanBegan();
@@ -269,11 +278,12 @@ long SweepRead(bool persistent)
 	    });
 
 	for (nth = 1; nth <= kMostCalls; nth++) {
-		SCOPED_TRACE(testing::Message() << "failing allocation " << nth << " of the read"
-		                                << (persistent ? " and every later one" : ""));
+		SCOPED_TRACE(testing::Message()
+		             << "failing " << KindName(kind) << " " << nth << " of the read"
+		             << (persistent ? " and every later one" : ""));
 		for (const std::string& kept : FilesStartingWith(program.SettingsDir(), "state.kept"))
 			EXPECT_EQ(unlink(kept.c_str()), 0);
-		if (!WriteWholeFile(program.StatePath(), original)) {
+		if (!WriteWholeFile(program.StatePath(), state)) {
 			ADD_FAILURE() << "the state could not be put back";
 			return -1;
 		}
@@ -287,34 +297,42 @@ long SweepRead(bool persistent)
 		}
 
 		std::vector<std::string> kept = FilesStartingWith(program.SettingsDir(), "state.kept");
+		std::string copy;
+		if (!kept.empty()) {
+			EXPECT_TRUE(ReadWholeFile(kept[0], &copy));
+		}
 		status_t status = program.SaveNow();
 		std::string content;
 		EXPECT_TRUE(ReadWholeFile(program.StatePath(), &content));
 		if (!fired) {
 			EXPECT_TRUE(ended) << "the state file was never closed";
-			EXPECT_TRUE(kept.empty());
 			EXPECT_EQ(status, B_OK);
-			EXPECT_EQ(content, original);
+			if (readInWhole) {
+				EXPECT_TRUE(kept.empty());
+				EXPECT_EQ(content, state);
+			} else {
+				EXPECT_EQ(kept.size(), 1u);
+				EXPECT_TRUE(copy == state) << "the kept copy is not the file as it was";
+			}
 			EXPECT_TRUE(program.QuitUnattended());
-			printf("the read makes %ld allocations; with one of them failing%s, %d runs read "
-			       "all, %d kept a copy, %d refused to save\n",
-			       counted, persistent ? " and every later one" : "", whole, keptCopies, refused);
+			printf("the read makes %ld %ss; with one of them failing%s, %d runs read all, %d "
+			       "kept a copy, %d refused to save\n",
+			       counted, KindName(kind), persistent ? " and every later one" : "", whole,
+			       keptCopies, refused);
 			return counted;
 		}
 
 		if (!kept.empty()) {
 			keptCopies++;
 			EXPECT_EQ(kept.size(), 1u);
-			std::string copy;
-			EXPECT_TRUE(ReadWholeFile(kept[0], &copy));
-			EXPECT_TRUE(copy == original) << "the kept copy is not the file as it was";
+			EXPECT_TRUE(copy == state) << "the kept copy is not the file as it was";
 		} else if (status == B_NOT_ALLOWED) {
 			refused++;
-			EXPECT_TRUE(content == original) << "a refused save changed the file";
+			EXPECT_TRUE(content == state) << "a refused save changed the file";
 		} else {
 			whole++;
 			EXPECT_EQ(status, B_OK);
-			EXPECT_EQ(WithoutFrame(content), WithoutFrame(original))
+			EXPECT_EQ(WithoutFrame(content), WithoutFrame(state))
 			    << "a save replaced what was stored with what was read, and kept no copy";
 		}
 		EXPECT_TRUE(program.QuitUnattended());
@@ -327,12 +345,24 @@ long SweepRead(bool persistent)
 
 TEST(StateReadFaults, AFailedAllocationInTheReadNeverLetsASaveLoseTheStoredState)
 {
-	EXPECT_GT(SweepRead(false), 20);
+	EXPECT_GT(SweepRead(faults::kAllocation, OriginalState(), true, false), 20);
 }
 
 TEST(StateReadFaults, AllocationsFailingFromTheNthOnNeverLetASaveLoseTheStoredState)
 {
-	EXPECT_GT(SweepRead(true), 20);
+	EXPECT_GT(SweepRead(faults::kAllocation, OriginalState(), true, true), 20);
+}
+
+TEST(StateReadFaults, AFailedAllocationWhileTheFileIsKeptNeverLosesIt)
+{
+	EXPECT_GT(SweepRead(faults::kAllocation, StateWithUnknownElement(), false, false), 20);
+}
+
+// Creating the copy, its mode, its data and its sync.
+TEST(StateReadFaults, AFailedWriteOfTheKeptCopyLeavesNoPartOfIt)
+{
+	EXPECT_GE(SweepRead(faults::kWrite, StateWithUnknownElement(), false, false), 4);
+	EXPECT_GE(SweepRead(faults::kWrite, StateWithUnknownElement(), false, true), 4);
 }
 
 } // namespace
