@@ -131,13 +131,14 @@ bool WnApplication::VerifySettingsDirectory()
 status_t WnApplication::SettingsPath(const char* fileName, BPath* path)
 {
 	BPath settings;
-	if (find_directory(B_USER_SETTINGS_DIRECTORY, &settings, false, NULL) != B_OK)
-		return B_ERROR;
+	status_t status = find_directory(B_USER_SETTINGS_DIRECTORY, &settings, false, NULL);
+	if (status != B_OK)
+		return status;
 
 	char* full = Format("%s/%s/%s/%s", settings.Path(), kCompanyFolder, kProgramFolder, fileName);
 	if (full == NULL)
 		return B_NO_MEMORY;
-	status_t status = path->SetTo(full, NULL, false);
+	status = path->SetTo(full, NULL, false);
 	free(full);
 	return status;
 }
@@ -238,6 +239,7 @@ status_t WnApplication::WriteTemporaryAndRename(const BPath& folder, const BPath
 	// A name no other save uses, made new here: a file of that name is never reused.
 	BFile temp;
 	BPath tempPath;
+	BEntry tempEntry;
 	status_t status = B_ERROR;
 	static uint32 counter = 0;
 	for (int attempt = 0; attempt < 16; attempt++) {
@@ -248,6 +250,9 @@ status_t WnApplication::WriteTemporaryAndRename(const BPath& folder, const BPath
 			return B_NO_MEMORY;
 		status = tempPath.SetTo(folder.Path(), leaf);
 		free(leaf);
+		// Made before the file, so that every file made here can be removed again.
+		if (status == B_OK)
+			status = tempEntry.SetTo(tempPath.Path());
 		if (status == B_OK)
 			status = temp.SetTo(tempPath.Path(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
 		if (status != B_FILE_EXISTS)
@@ -269,7 +274,6 @@ status_t WnApplication::WriteTemporaryAndRename(const BPath& folder, const BPath
 		status = temp.Sync();
 	temp.Unset();
 
-	BEntry tempEntry(tempPath.Path());
 	if (status == B_OK)
 		status = tempEntry.Rename(target.Path(), true);
 	if (status != B_OK)
@@ -323,21 +327,30 @@ bool WnApplication::WriteDocument(BPositionIO* io)
 
 void WnApplication::ReadState()
 {
+	BPath folder;
 	BPath path;
-	if (!VerifySettingsDirectory() || SettingsPath(kStateFile, &path) != B_OK)
+	status_t status = SettingsFolder(&folder);
+	if (status == B_OK)
+		status = SettingsPath(kStateFile, &path);
+	// Without a settings folder no state can be there, and no save can be made. Memory that
+	// runs short says nothing of the file, which a later save could then replace unread.
+	if (status != B_OK && status != B_NO_MEMORY)
 		return;
-	// A link is read where it points, as a save writes there.
-	BEntry entry(path.Path(), true);
-	if (!entry.Exists())
-		return;
-
-	status_t status = B_OK;
-	if (entry.IsSymLink())
-		status = B_ENTRY_NOT_FOUND; // a link to nothing: what it names is gone
-	else if (entry.IsDirectory())
-		status = B_IS_A_DIRECTORY;
-	else if (!entry.IsFile())
-		status = B_BAD_TYPE; // a pipe, a socket or a device: never waited on
+	// A link is read where it points, as a save writes there. A file that may or may not be
+	// there counts as one that cannot be read.
+	BEntry entry;
+	if (status == B_OK)
+		status = entry.SetTo(path.Path(), true);
+	if (status == B_OK) {
+		if (!entry.Exists())
+			return;
+		if (entry.IsSymLink())
+			status = B_ENTRY_NOT_FOUND; // a link to nothing: what it names is gone
+		else if (entry.IsDirectory())
+			status = B_IS_A_DIRECTORY;
+		else if (!entry.IsFile())
+			status = B_BAD_TYPE; // a pipe, a socket or a device: never waited on
+	}
 	BFile* file = NULL;
 	if (status == B_OK) {
 		file = new (std::nothrow) BFile(path.Path(), B_READ_ONLY);
@@ -351,7 +364,7 @@ void WnApplication::ReadState()
 		Notice("State file not read",
 		       Format("Wrennick could not read its state file\n%s\n(%s).\n\nIt starts with no "
 		              "entries and leaves that file as it is: nothing is saved over it.",
-		              path.Path(), strstatus(status)));
+		              path.Path() != NULL ? path.Path() : kStateFile, strstatus(status)));
 		return;
 	}
 

@@ -102,7 +102,11 @@ status_t WnWindow::AddMenuItem(BMenu* menu, const char* label, BMessage* message
 		delete message;
 		return B_NO_MEMORY;
 	}
-	menu->AddItem(item);
+	// The item owns the message: deleting it deletes both.
+	if (!menu->AddItem(item)) {
+		delete item;
+		return B_NO_MEMORY;
+	}
 	return B_OK;
 }
 

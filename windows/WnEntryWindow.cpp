@@ -100,11 +100,12 @@ void WnEntryWindow::AddMainMenu()
 		AddMenuItem(fileMenu, "About", B_ABOUT_REQUESTED, 'A');
 		fileMenu->AddSeparatorItem();
 		AddMenuItem(fileMenu, "Quit", B_QUIT_REQUESTED, 'Q');
+		// The item owns its menu: deleting it deletes both.
 		BMenuItem* fileItem = new (std::nothrow) BMenuItem(fileMenu, NULL);
-		if (fileItem != NULL)
-			menuBar->AddItem(fileItem);
-		else
+		if (fileItem == NULL)
 			delete fileMenu;
+		else if (!menuBar->AddItem(fileItem))
+			delete fileItem;
 	}
 	AddChild(menuBar);
 	SetKeyMenuBar(menuBar);

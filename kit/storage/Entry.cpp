@@ -158,13 +158,17 @@ status_t BEntry::Rename(const char* path, bool clobber)
 		return B_BAD_VALUE;
 
 	std::string target = path[0] == '/' ? std::string(path) : parent_of(fPath) + "/" + path;
-	int result = clobber ? rename(fPath, target.c_str()) : rename_no_replace(fPath, target.c_str());
-	if (result != 0)
-		return status_for_errno(errno);
-
+	// The new path is made first: once the file has moved, the rename has happened and is
+	// reported so.
 	char* moved = strdup(target.c_str());
 	if (moved == NULL)
 		return B_NO_MEMORY;
+	int result = clobber ? rename(fPath, target.c_str()) : rename_no_replace(fPath, target.c_str());
+	if (result != 0) {
+		int error = errno;
+		free(moved);
+		return status_for_errno(error);
+	}
 	free(fPath);
 	fPath = moved;
 	return B_OK;

@@ -113,13 +113,22 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 	if (openMode & B_FAIL_IF_EXISTS)
 		flags |= O_CREAT | O_EXCL; // failing if it exists only means something when creating
 
+	// Made before the open, which may create the file: a file created and then given up for
+	// want of memory would stay behind.
+	fBuffer = new (std::nothrow) Buffer;
+	if (fBuffer == NULL)
+		return fCStatus = B_NO_MEMORY;
+
 	// Opening a FIFO or a device waits for its other end; nothing here may block, so the open
 	// does not, and only a regular file goes back to blocking reads and writes.
 	do
 		fFd = open(path, flags | O_NONBLOCK, CREATION_MODE);
 	while (fFd < 0 && errno == EINTR);
-	if (fFd < 0)
+	if (fFd < 0) {
+		delete fBuffer;
+		fBuffer = NULL;
 		return fCStatus = status_for_errno(errno);
+	}
 
 	struct stat info;
 	status_t status = B_OK;
@@ -129,9 +138,9 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 		status = B_IS_A_DIRECTORY;
 	else if (S_ISREG(info.st_mode) && fcntl(fFd, F_SETFL, fcntl(fFd, F_GETFL) & ~O_NONBLOCK) != 0)
 		status = status_for_errno(errno);
-	else if ((fBuffer = new (std::nothrow) Buffer) == NULL)
-		status = B_NO_MEMORY;
 	if (status != B_OK) {
+		delete fBuffer;
+		fBuffer = NULL;
 		BNode::Unset();
 		return fCStatus = status;
 	}

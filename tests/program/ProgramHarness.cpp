@@ -78,6 +78,8 @@ private:
 
 void ProgramHarness::Main()
 {
+	if (fBefore)
+		fBefore();
 	WnApplication* app = new HarnessApplication([this] {
 		{
 			std::lock_guard<std::mutex> hold(fLock);
@@ -85,6 +87,8 @@ void ProgramHarness::Main()
 		}
 		fChanged.notify_all();
 	});
+	if (fAfter)
+		fAfter();
 	{
 		std::lock_guard<std::mutex> hold(fLock);
 		fApp = app;

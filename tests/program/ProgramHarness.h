@@ -9,6 +9,7 @@
 #include <SupportDefs.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -47,6 +48,13 @@ public:
 	// runs it. True once its loop runs and the display has settled. Once an application
 	// has ended, the next one can be started in the same settings folder.
 	bool Start();
+	// For the next Start: before runs on the application's thread just before the application
+	// is constructed, after once its constructor has returned, before its loop starts.
+	void AroundConstruction(std::function<void()> before, std::function<void()> after)
+	{
+		fBefore = before;
+		fAfter = after;
+	}
 	// Posts B_QUIT_REQUESTED to the application and waits for its loop to end; true when it did.
 	bool Quit();
 	// The same, as a termination signal or the end of the session asks: no one can answer.
@@ -68,6 +76,8 @@ private:
 	void Main();
 
 	TempHome fHome;
+	std::function<void()> fBefore;
+	std::function<void()> fAfter;
 	std::thread fThread;
 	std::mutex fLock;
 	std::condition_variable fChanged;

@@ -1,0 +1,368 @@
+// Every allocation and every write-side system call of a save, and every allocation of the read
+// at start, made to fail in turn, as SQLite's fault tests do: n = 1, 2, 3, ... until a run
+// meets no fault. After a failed save the state file is the previous one byte for byte, after
+// one that reports success it is the whole new document, and no temporary file is left. A read
+// that a fault cut short never lets a save replace the file without a copy of it being kept.
+
+#include <gtest/gtest.h>
+
+#include <Message.h>
+#include <Window.h>
+
+#include "Driver.h"
+#include "Faults.h"
+#include "ProgramHarness.h"
+#include "WnApplication.h"
+
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kRecord = "0.07820137 0.10430248 0.43010753 0.49543677 0";
+// Far more than any run here makes; a sweep that gets there never ends.
+const long kMostCalls = 20000;
+
+// A realistic state: URLs, several pairs, a quoted value, and values only the escaped form keeps
+// (an empty one, one with ">"). In name order, as the program writes them.
+std::string BankEntry()
+{
+	return EntryElement("Bank", "https://bank.example/login",
+	                    {{"user", "\"jo smith\""}, {"password", "s3cr=t<"}});
+}
+
+std::string ShopEntry()
+{
+	return EntryElement("Shop", "https://shop.example/?a=1&b=2", {{"user", "sam"}});
+}
+
+std::string OtherEntries()
+{
+	return "\t\t\t<Entry name = forum>\n"
+	       "\t\t\t\t<key_value key = note value = %00 escape = percent></key_value>\n"
+	       "\t\t\t</Entry>\n"
+	       "\t\t\t<Entry name = mail url = https://mail.example>\n"
+	       "\t\t\t\t<key_value key = user value = jo></key_value>\n"
+	       "\t\t\t\t<key_value key = pin value = 1%3E2 escape = percent></key_value>\n"
+	       "\t\t\t</Entry>\n";
+}
+
+std::string OriginalState()
+{
+	return StateDocument(kRecord, BankEntry() + OtherEntries());
+}
+
+// The state once "Shop" is added, whatever the frame record.
+std::string StateWithShop()
+{
+	return StateDocument(kRecord, BankEntry() + ShopEntry() + OtherEntries());
+}
+
+// The document with the text of every frame element taken out: the window's place, not data.
+std::string WithoutFrame(std::string document)
+{
+	for (size_t at = 0; (at = document.find("<frame>", at)) != std::string::npos;) {
+		at += strlen("<frame>");
+		size_t end = document.find("</frame>", at);
+		if (end == std::string::npos)
+			break;
+		document.erase(at, end - at);
+	}
+	return document;
+}
+
+// The text of the first frame element, or "".
+std::string FrameOf(const std::string& document)
+{
+	size_t at = document.find("<frame>");
+	size_t end = document.find("</frame>");
+	if (at == std::string::npos || end == std::string::npos || end < at)
+		return "";
+	at += strlen("<frame>");
+	return document.substr(at, end - at);
+}
+
+std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix)
+{
+	std::vector<std::string> names;
+	DIR* dir = opendir(folder.c_str());
+	if (dir == NULL)
+		return names;
+	while (struct dirent* entry = readdir(dir)) {
+		if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+			names.push_back(folder + "/" + entry->d_name);
+	}
+	closedir(dir);
+	return names;
+}
+
+void MakeFolders(ProgramHarness& program)
+{
+	ASSERT_EQ(mkdir((program.Home().ConfigDir() + "/Hollowfen").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir(program.SettingsDir().c_str(), 0700), 0);
+}
+
+const char* KindName(faults::Kind kind)
+{
+	return kind == faults::kAllocation ? "allocation" : "write-side call";
+}
+
+// The program started on the original state, with "Shop" added and saved.
+class StateSaveFaults : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		MakeFolders(fProgram);
+		ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), OriginalState()));
+		ASSERT_TRUE(fProgram.Start());
+		fWindow = fProgram.MainWindow();
+		ASSERT_NE(fWindow, nullptr);
+		ASSERT_TRUE(FilesStartingWith(fProgram.SettingsDir(), "state.kept").empty())
+		    << "the original state was not read in whole";
+
+		BMessage entry('etry');
+		entry.AddString("name", "Shop");
+		entry.AddString("url", "https://shop.example/?a=1&b=2");
+		entry.AddString("key", "user");
+		entry.AddString("value", "sam");
+		ASSERT_EQ(fWindow->PostMessage(&entry), B_OK);
+		ASSERT_TRUE(driver::Settle());
+		ASSERT_TRUE(WaitForContent(fProgram.StatePath(), StateWithShop())) << Content();
+	}
+
+	std::string Content()
+	{
+		std::string content;
+		EXPECT_TRUE(ReadWholeFile(fProgram.StatePath(), &content));
+		return content;
+	}
+
+	// SaveState as the application's thread runs it, with the fault armed on this thread.
+	status_t SaveUnder(faults::Kind kind, long nth, bool persistent, int error, bool* fired,
+	                   long* counted)
+	{
+		WnApplication* app = fProgram.App();
+		LooperLock hold(app);
+		EXPECT_TRUE(hold.IsLocked());
+		faults::Arm(kind, nth, persistent, error);
+		status_t status = app->SaveState();
+		*fired = faults::Fired();
+		*counted = faults::Disarm();
+		return status;
+	}
+
+	// Moves the main window by a pixel, so that every save writes another frame record and a
+	// file left half replaced would show.
+	void Move(long n)
+	{
+		LooperLock hold(fWindow);
+		ASSERT_TRUE(hold.IsLocked());
+		fWindow->MoveTo(80 + n % 2, 80);
+	}
+
+	// Saves with the nth call of the kind failing, n = 1, 2, ... until a save meets no fault;
+	// the number of calls the whole save makes.
+	long Sweep(faults::Kind kind, bool persistent, int error)
+	{
+		std::string previous = Content();
+		for (long n = 1; n <= kMostCalls; n++) {
+			SCOPED_TRACE(testing::Message() << "failing " << KindName(kind) << " " << n
+			                                << (persistent ? " and every later one" : ""));
+			Move(n);
+			bool fired = false;
+			long counted = 0;
+			status_t status = SaveUnder(kind, n, persistent, error, &fired, &counted);
+			std::string after = Content();
+			EXPECT_TRUE(fProgram.TemporaryFiles().empty()) << "a temporary file was left";
+
+			if (!fired) {
+				EXPECT_EQ(status, B_OK);
+				EXPECT_NE(after, previous) << "the save did not replace the file";
+				EXPECT_EQ(WithoutFrame(after), WithoutFrame(StateWithShop()));
+				return counted;
+			}
+
+			// What this save would have written: the same save again, without the fault.
+			EXPECT_EQ(fProgram.SaveNow(), B_OK);
+			std::string written = Content();
+			EXPECT_EQ(WithoutFrame(written), WithoutFrame(StateWithShop()));
+			EXPECT_NE(FrameOf(written), FrameOf(previous)) << "the move did not show";
+			if (status == B_OK)
+				EXPECT_TRUE(after == written) << "a save said B_OK but the file is not the "
+				                                 "whole new document:\n"
+				                              << after;
+			else
+				EXPECT_TRUE(after == previous)
+				    << "a save that failed (" << status << ") changed the file:\n"
+				    << after;
+			if (HasFailure())
+				return -1;
+			previous = written;
+		}
+		ADD_FAILURE() << "the save never got through without a fault";
+		return -1;
+	}
+
+	ProgramHarness fProgram;
+	BWindow* fWindow = nullptr;
+};
+
+TEST_F(StateSaveFaults, EveryFailedAllocationKeepsThePreviousFile)
+{
+	long calls = Sweep(faults::kAllocation, false, ENOMEM);
+	printf("a save makes %ld allocations\n", calls);
+	EXPECT_GT(calls, 10);
+}
+
+TEST_F(StateSaveFaults, AllocationsFailingFromTheNthOnKeepThePreviousFile)
+{
+	long calls = Sweep(faults::kAllocation, true, ENOMEM);
+	EXPECT_GT(calls, 10);
+}
+
+TEST_F(StateSaveFaults, EveryFailedWriteKeepsThePreviousFile)
+{
+	long calls = Sweep(faults::kWrite, false, EIO);
+	printf("a save makes %ld write-side calls\n", calls);
+	// Creating the temporary file, its mode, its data, its sync and the rename at least.
+	EXPECT_GE(calls, 5);
+}
+
+TEST_F(StateSaveFaults, AFullDiskFromTheNthWriteOnKeepsThePreviousFile)
+{
+	EXPECT_GE(Sweep(faults::kWrite, true, ENOSPC), 5);
+}
+
+// A state the program does not take in whole: the element it does not know is lost when it
+// writes the state back, so the file is to be kept beside before a save replaces it.
+std::string StateWithUnknownElement()
+{
+	std::string state = OriginalState();
+	return state.insert(state.find("\t\t</Entries>"), "\t\t\t<Note text = hi></Note>\n");
+}
+
+// The program's whole start-up read, from its first look for the settings folder to the close
+// of the state file, with its nth call of the kind failing (and with persistent every later
+// one). Afterwards a save either writes back all that was stored (the window's place aside),
+// or a copy of the file as it was is kept beside it, or every save is refused and the file
+// stays as it was. readInWhole: what a read without a fault gives; otherwise it keeps a copy.
+// The number of calls the read makes.
+long SweepRead(faults::Kind kind, const std::string& state, bool readInWhole, bool persistent)
+{
+	ProgramHarness program;
+	MakeFolders(program);
+
+	long nth = 0;
+	bool began = false;
+	bool ended = false;
+	bool fired = false;
+	long counted = 0;
+	int whole = 0;
+	int keptCopies = 0;
+	int refused = 0;
+	// The read begins by looking for the settings folder and ends by closing the state file.
+	program.AroundConstruction(
+	    [&] {
+		    faults::ArmBetween(kind, nth, "XDG_CONFIG_HOME", "/Hollowfen/Wrennick/state",
+		                       persistent);
+	    },
+	    [&] {
+		    began = faults::SpanBegan();
+		    ended = faults::SpanEnded();
+		    fired = faults::Fired();
+		    counted = faults::Disarm();
+	    });
+
+	for (nth = 1; nth <= kMostCalls; nth++) {
+		SCOPED_TRACE(testing::Message()
+		             << "failing " << KindName(kind) << " " << nth << " of the read"
+		             << (persistent ? " and every later one" : ""));
+		for (const std::string& kept : FilesStartingWith(program.SettingsDir(), "state.kept"))
+			EXPECT_EQ(unlink(kept.c_str()), 0);
+		if (!WriteWholeFile(program.StatePath(), state)) {
+			ADD_FAILURE() << "the state could not be put back";
+			return -1;
+		}
+		if (!program.Start()) {
+			ADD_FAILURE() << "the program did not start";
+			return -1;
+		}
+		if (!began) {
+			ADD_FAILURE() << "the read never looked for the settings folder";
+			return -1;
+		}
+
+		std::vector<std::string> kept = FilesStartingWith(program.SettingsDir(), "state.kept");
+		std::string copy;
+		if (!kept.empty()) {
+			EXPECT_TRUE(ReadWholeFile(kept[0], &copy));
+		}
+		status_t status = program.SaveNow();
+		std::string content;
+		EXPECT_TRUE(ReadWholeFile(program.StatePath(), &content));
+		if (!fired) {
+			EXPECT_TRUE(ended) << "the state file was never closed";
+			EXPECT_EQ(status, B_OK);
+			if (readInWhole) {
+				EXPECT_TRUE(kept.empty());
+				EXPECT_EQ(content, state);
+			} else {
+				EXPECT_EQ(kept.size(), 1u);
+				EXPECT_TRUE(copy == state) << "the kept copy is not the file as it was";
+			}
+			EXPECT_TRUE(program.QuitUnattended());
+			printf("the read makes %ld %ss; with one of them failing%s, %d runs read all, %d "
+			       "kept a copy, %d refused to save\n",
+			       counted, KindName(kind), persistent ? " and every later one" : "", whole,
+			       keptCopies, refused);
+			return counted;
+		}
+
+		if (!kept.empty()) {
+			keptCopies++;
+			EXPECT_EQ(kept.size(), 1u);
+			EXPECT_TRUE(copy == state) << "the kept copy is not the file as it was";
+		} else if (status == B_NOT_ALLOWED) {
+			refused++;
+			EXPECT_TRUE(content == state) << "a refused save changed the file";
+		} else {
+			whole++;
+			EXPECT_EQ(status, B_OK);
+			EXPECT_EQ(WithoutFrame(content), WithoutFrame(state))
+			    << "a save replaced what was stored with what was read, and kept no copy";
+		}
+		EXPECT_TRUE(program.QuitUnattended());
+		if (testing::Test::HasFailure())
+			return -1;
+	}
+	ADD_FAILURE() << "the read never got through without a fault";
+	return -1;
+}
+
+TEST(StateReadFaults, AFailedAllocationInTheReadNeverLetsASaveLoseTheStoredState)
+{
+	EXPECT_GT(SweepRead(faults::kAllocation, OriginalState(), true, false), 20);
+}
+
+TEST(StateReadFaults, AllocationsFailingFromTheNthOnNeverLetASaveLoseTheStoredState)
+{
+	EXPECT_GT(SweepRead(faults::kAllocation, OriginalState(), true, true), 20);
+}
+
+TEST(StateReadFaults, AFailedAllocationWhileTheFileIsKeptNeverLosesIt)
+{
+	EXPECT_GT(SweepRead(faults::kAllocation, StateWithUnknownElement(), false, false), 20);
+}
+
+// Creating the copy, its mode, its data and its sync.
+TEST(StateReadFaults, AFailedWriteOfTheKeptCopyLeavesNoPartOfIt)
+{
+	EXPECT_GE(SweepRead(faults::kWrite, StateWithUnknownElement(), false, false), 4);
+	EXPECT_GE(SweepRead(faults::kWrite, StateWithUnknownElement(), false, true), 4);
+}
+
+} // namespace
