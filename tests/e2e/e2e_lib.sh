@@ -84,8 +84,9 @@ EOF
 	export XDG_DATA_DIRS="$WORK/data" XDG_CONFIG_DIRS="$WORK/config-dirs"
 	export XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=xcb
 	unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
-	# Only matters in a sanitizer build.
-	export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$E2E_DIR/lsan.supp"
+	# Only matters in a sanitizer build; the list of suppressions used would be more lines on
+	# the program's standard error, which some checks count.
+	export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$E2E_DIR/lsan.supp:print_suppressions=0"
 
 	# A private X server on a display it picks itself.
 	: >"$WORK/display"
