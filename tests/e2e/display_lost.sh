@@ -2,7 +2,8 @@
 # The display goes away under the running program: its X server is killed, then, in a second
 # run, its Wayland compositor (weston, headless). Each time the program ends by itself within a
 # few seconds with status 1 and exactly one line on standard error, leaves no core file in its
-# working folder, and the state file it started with is whole.
+# working folder, and the state file is whole: with the entry added just before the X server
+# went, as it was saved at once.
 #
 # Arguments: the wrennick executable, the build folder.
 
@@ -51,20 +52,25 @@ expect_lost_end() {
 	[ "$(cat "$WORK/app.log")" = "$LOST_LINE" ] || fail "the program's output is not the one line:
 $(cat "$WORK/app.log")"
 	[ -z "$(ls -A "$WORK/cwd")" ] || fail "left in the working folder: $(ls -A "$WORK/cwd")"
-	cmp "$WORK/prepared" "$STATE" || fail "the state file changed:
-$(diff "$WORK/prepared" "$STATE")"
+	cmp "$WORK/expected" "$STATE" || fail "the state file is not the one saved before:
+$(diff "$WORK/expected" "$STATE")"
 	: >"$WORK/app.log"
 }
 
-note "the X server is killed under the program"
+note "an entry is added, then the X server is killed under the program"
 start_app
-find_window '^Wrennick' >/dev/null
+MAIN=$(find_window '^Wrennick')
+main_layout
+add_entry "Added" "user" "carol"
+wait_until grep -q '<Entry name = Added>' "$STATE" || fail "the entry was not saved at once"
+cp "$STATE" "$WORK/expected"
 kill -KILL "$XVFB_PID"
 wait "$XVFB_PID" 2>/dev/null
 XVFB_PID=""
 expect_lost_end
 
 note "the Wayland compositor is killed under the program"
+cp "$STATE" "$WORK/expected"
 WESTON_SOCKET=wn-e2e-wayland
 weston --backend=headless-backend.so --socket="$WESTON_SOCKET" --idle-time=0 \
 	>"$WORK/weston.log" 2>&1 &
