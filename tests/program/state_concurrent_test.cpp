@@ -1,0 +1,128 @@
+// Two copies of the program that save the same state file at the same moments never mix their
+// documents: each save writes a temporary file of its own and replaces the state under the
+// folder's lock. (One copy per settings folder is the rule; two can still meet when their
+// runtime folders differ, and a save must hold then too.)
+
+#include <gtest/gtest.h>
+
+#include <Message.h>
+#include <Window.h>
+
+#include "Driver.h"
+#include "ProgramHarness.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const int kSaves = 40;
+
+// In a child: a program on the shared settings folder that adds entries named after its
+// letter, saving after each. Its exit code says whether all went well.
+int RunCopy(const std::string& config, char letter)
+{
+	ProgramHarness program;
+	std::string runtime = program.Home().Root() + "/runtime";
+	if (mkdir(runtime.c_str(), 0700) != 0)
+		return 2;
+	setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+	setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+	if (!program.Start())
+		return 3;
+	BWindow* window = program.MainWindow();
+	if (window == NULL)
+		return 4;
+	for (int i = 0; i < kSaves; i++) {
+		char name[32];
+		snprintf(name, sizeof(name), "%c%03d", letter, i);
+		BMessage entry('etry');
+		entry.AddString("name", name);
+		entry.AddString("key", "k");
+		entry.AddString("value", std::string(2000, letter).c_str());
+		if (window->PostMessage(&entry) != B_OK || !driver::WaitForLooper(window))
+			return 5;
+		if (program.SaveNow() != B_OK)
+			return 6;
+	}
+	return program.Quit() ? 0 : 7;
+}
+
+pid_t Fork(const std::string& config, char letter)
+{
+	pid_t pid = fork();
+	if (pid == 0)
+		_exit(RunCopy(config, letter));
+	return pid;
+}
+
+// A whole document of one copy: it ends as a save ends it, and holds entries of one letter.
+bool OneWholeDocument(const std::string& text, std::string* why)
+{
+	const std::string end = "\t</Window>\n</State>\n";
+	if (text.size() < end.size() || text.compare(text.size() - end.size(), end.size(), end) != 0) {
+		*why = "it does not end as a document does";
+		return false;
+	}
+	bool a = text.find("<Entry name = a") != std::string::npos;
+	bool b = text.find("<Entry name = b") != std::string::npos;
+	if (a && b) {
+		*why = "it holds the entries of both copies";
+		return false;
+	}
+	return true;
+}
+
+TEST(StateConcurrent, TwoCopiesSavingAtOnceNeverMixTheirDocuments)
+{
+	TempHome shared;
+	pid_t first = Fork(shared.ConfigDir(), 'a');
+	ASSERT_GT(first, 0);
+	pid_t second = Fork(shared.ConfigDir(), 'b');
+	ASSERT_GT(second, 0);
+
+	int looks = 0;
+	int running = 2;
+	int statuses[2] = {-1, -1};
+	pid_t pids[2] = {first, second};
+	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (running > 0 && std::chrono::steady_clock::now() < end) {
+		std::string text;
+		if (ReadWholeFile(shared.StatePath(), &text)) {
+			std::string why;
+			EXPECT_TRUE(OneWholeDocument(text, &why)) << why;
+			looks++;
+		}
+		for (int i = 0; i < 2; i++) {
+			int status;
+			if (statuses[i] == -1 && waitpid(pids[i], &status, WNOHANG) == pids[i]) {
+				statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+				running--;
+			}
+		}
+	}
+	for (int i = 0; i < 2; i++) {
+		if (statuses[i] == -1) {
+			kill(pids[i], SIGKILL);
+			waitpid(pids[i], NULL, 0);
+		}
+		EXPECT_EQ(statuses[i], 0) << "copy " << i;
+	}
+	EXPECT_GT(looks, 0);
+	std::string text;
+	ASSERT_TRUE(ReadWholeFile(shared.StatePath(), &text));
+	std::string why;
+	EXPECT_TRUE(OneWholeDocument(text, &why)) << why;
+	// The last save of one copy or the other, whole.
+	bool lastOfA = text.find("name = a039") != std::string::npos;
+	bool lastOfB = text.find("name = b039") != std::string::npos;
+	EXPECT_TRUE(lastOfA != lastOfB);
+}
+
+} // namespace
