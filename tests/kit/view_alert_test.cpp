@@ -220,6 +220,7 @@ TEST_F(Alerts, KeysPressTheDefaultTheFocusedOrTheShortcutButton)
 	    {"a shortcut character", 1, 'd', {"D"}, 1},
 	    {"a shortcut in the other case", 0, 'K', {"K"}, 0},
 	    {"a key that is no shortcut does nothing", 0, 'k', {"X", "Return"}, 2},
+	    {"a B_ENTER shortcut takes Enter from the default", 0, B_ENTER, {"Return"}, 0},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
