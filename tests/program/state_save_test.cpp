@@ -162,6 +162,44 @@ TEST_F(StateSave, AFolderThatCannotBeWrittenKeepsThePreviousState)
 	EXPECT_TRUE(RestorePermissionOverrides());
 }
 
+TEST_F(StateSave, AFailedSaveIsToldOnceAndTheQuitAsksUntilTheUserAnswers)
+{
+	ASSERT_TRUE(fProgram.Quit());
+	ASSERT_TRUE(DropPermissionOverrides());
+	ASSERT_TRUE(fProgram.Start());
+	fWindow = fProgram.MainWindow();
+	ASSERT_NE(fWindow, nullptr);
+	ASSERT_EQ(chmod(fProgram.SettingsDir().c_str(), 0500), 0);
+
+	AddEntry(fWindow, "new", "after");
+	ASSERT_TRUE(driver::WaitForAlert("Changes not saved"));
+	EXPECT_NE(driver::AlertText("Changes not saved").find("Permission denied"), std::string::npos)
+	    << driver::AlertText("Changes not saved");
+	ASSERT_TRUE(driver::ClickAlertButton("Changes not saved", "OK"));
+	// The same failure again is not told again.
+	AddEntry(fWindow, "second", "v");
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_FALSE(driver::AlertShown("Changes not saved"));
+
+	ASSERT_TRUE(driver::PressKey(fWindow, "Ctrl+Q"));
+	ASSERT_TRUE(driver::WaitForAlert("Quit without saving?"));
+	EXPECT_EQ(driver::AlertButtons("Quit without saving?"),
+	          (std::vector<std::string>{"Quit without saving", "Try again"}));
+	EXPECT_FALSE(fProgram.WaitForEnd(1)) << "it quit without the user's word";
+	// Asking again while the question is open adds no second one.
+	ASSERT_TRUE(driver::PressKey(fWindow, "Ctrl+Q"));
+	ASSERT_TRUE(driver::Settle());
+
+	ASSERT_EQ(chmod(fProgram.SettingsDir().c_str(), 0700), 0);
+	ASSERT_TRUE(driver::ClickAlertButton("Quit without saving?", "Try again"));
+	ASSERT_TRUE(fProgram.WaitForEnd());
+	EXPECT_EQ(fProgram.ExitStatus(), 0);
+	std::string content = Content();
+	EXPECT_NE(content.find("<Entry name = new>"), std::string::npos);
+	EXPECT_NE(content.find("<Entry name = second>"), std::string::npos);
+	EXPECT_TRUE(RestorePermissionOverrides());
+}
+
 TEST_F(StateSave, AFullDiskKeepsThePreviousStateAndRemovesTheTemporaryFile)
 {
 	// The kernel refuses to grow any file of this process past the limit, as a full disk
