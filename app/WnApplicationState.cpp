@@ -214,7 +214,8 @@ status_t WnApplication::ReplaceStateFile(const void* data, size_t length)
 		dir.Unlock();
 	}
 	free(prefix);
-	// The rename itself on the disk; the data already is.
+	// The rename itself on the disk; the data already is. The state file is the new one
+	// whatever this answers, so it cannot make the save fail.
 	if (status == B_OK)
 		dir.Sync();
 	return status;

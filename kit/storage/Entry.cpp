@@ -63,11 +63,15 @@ status_t BEntry::SetTo(const char* path, bool traverse)
 		full.pop_back();
 
 	if (traverse) {
-		// A link is followed to what it names; a dangling one stays the entry itself.
+		// A link is followed to what it names; a dangling one (or a loop) stays the entry
+		// itself. Any other failure leaves it unknown where the entry is: an error, not a
+		// guess that would have a save replace the link.
 		char* resolved = realpath(full.c_str(), NULL);
 		if (resolved != NULL) {
 			full = resolved;
 			free(resolved);
+		} else if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) {
+			return fCStatus = status_for_errno(errno);
 		}
 	}
 

@@ -6,6 +6,7 @@
 #include <Path.h>
 
 #include "TempHome.h"
+#include "storage_child.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,27 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DirectoryContains,
                                            ContainsCase{"dangling", B_FILE_NODE, false},
                                            ContainsCase{"missing", B_ANY_NODE, false},
                                            ContainsCase{"file", B_ANY_NODE, true}));
+
+// A link that cannot be followed for another reason than pointing at nothing is an error: taken
+// for the entry itself, a save through it would replace the link with a file.
+TEST_F(Fixture, ALinkThatCannotBeFollowedIsAnErrorNotTheLinkItself)
+{
+	ASSERT_EQ(mkdir(At("closed").c_str(), 0700), 0);
+	ASSERT_TRUE(WriteWholeFile(At("closed") + "/state", "x"));
+	ASSERT_EQ(symlink("closed/state", At("through").c_str()), 0);
+	ASSERT_EQ(chmod(At("closed").c_str(), 0), 0);
+	int result = RunInChild([this] {
+		if (!DropPermissionOverrides())
+			return CHILD_CANNOT;
+		BEntry entry(At("through").c_str(), true);
+		if (entry.InitCheck() != B_PERMISSION_DENIED)
+			return 1;
+		BEntry dangling(At("dangling").c_str(), true);
+		return dangling.InitCheck() == B_OK && dangling.IsSymLink() ? 0 : 2;
+	});
+	chmod(At("closed").c_str(), 0700);
+	EXPECT_EQ(result, 0);
+}
 
 TEST_F(Fixture, ListsEveryEntryOnceAndAgainAfterARewind)
 {
