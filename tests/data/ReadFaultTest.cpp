@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include "Faults.h"
+#include "StateReplay.h"
 #include "TestStreams.h"
 #include "WnEntryCollection.h"
 #include "markup_compare.h"
@@ -32,122 +33,13 @@ public:
 	bool fFailed = false;
 };
 
-// A start tag with one attribute; the constant texts are lent to the vectors, as the program
-// lends them.
-bool write_start_tag(WnXmlStream& stream, const char* tag, const char* name, const char* value)
-{
-	string_vec names;
-	string_vec values;
-	bool written = names.Append(const_cast<char*>(name)) == B_OK &&
-	               values.Append(const_cast<char*>(value)) == B_OK &&
-	               stream.WriteStartTag(tag, &names, &values) > 0;
-	names.MakeEmpty();
-	values.MakeEmpty();
-	return written;
-}
-
-// The document as the program writes it, with the main window when there is one, holding
-// entries (none: a window without a collection). False when a piece could not be written.
-bool write_document(bool window, const WnEntryCollection* entries, std::string* document)
+// The document a save writes of what was read; false when a piece could not be written.
+bool write_document(const StateReplay& state, std::string* document)
 {
 	DocumentIO io;
-	WnXmlStream stream(&io);
-	if (stream.InitCheck() != B_OK)
-		return false;
-	bool whole = write_start_tag(stream, "State", "version", "1.0");
-	stream.WriteCR();
-	stream.PushTab();
-	if (window) {
-		whole = write_start_tag(stream, "Window", "type", "WnEntryWindow") && whole;
-		stream.WriteCR();
-		stream.PushTab();
-		stream.WriteStartTag("frame", NULL, NULL);
-		stream.Write(FRAME, strlen(FRAME));
-		stream.WriteEndTag("frame");
-		if (entries != NULL && entries->WriteTo(stream) <= 0)
-			whole = false;
-		stream.PopTab();
-		stream.WriteTabs();
-		whole = whole && stream.WriteEndTag("Window") > 0;
-	}
-	stream.PopTab();
-	whole = whole && stream.WriteEndTag("State") > 0;
+	bool whole = state.Write(&io, FRAME);
 	*document = contents(io);
 	return whole && !io.fFailed;
-}
-
-// The main window's Window element, its start tag read, as the window reads it: the last frame
-// element, and the entries into the collection it made when it was constructed (or makes now).
-void read_window(WnXmlStreamI& stream, WnEntryCollection** entries)
-{
-	char* tag;
-	while ((tag = stream.ReadNextTag(NULL, NULL)) != NULL) {
-		if (strcmp(tag, "/Window") == 0) {
-			free(tag);
-			break;
-		}
-		if (strcmp(tag, "frame") == 0) {
-			free(stream.ReadStrToTag("frame"));
-		} else if (strcmp(tag, "Entries") == 0) {
-			if (*entries == NULL)
-				*entries = new (std::nothrow) WnEntryCollection();
-			if (*entries != NULL)
-				(*entries)->ReadFrom(stream);
-		}
-		free(tag);
-	}
-}
-
-struct Read
-{
-	bool window = false;
-	WnEntryCollection* entries = NULL;
-};
-
-// The document read as the program reads it at start: the first Window element of the main
-// window's type makes the window (with its collection), each such element goes to it, and
-// everything else is passed over.
-Read read_document(const std::string& bytes)
-{
-	Read read;
-	TextSource source(bytes);
-	if (source.stream.InitCheck() != B_OK)
-		return read;
-	string_vec keys;
-	string_vec values;
-	char* tag;
-	while ((tag = source.stream.ReadNextTag(&keys, &values)) != NULL) {
-		int32 type = IndexFor("type", keys);
-		if (strcmp(tag, "Window") == 0 && type >= 0 && type < values.Count() &&
-		    strcmp(values[type], "WnEntryWindow") == 0) {
-			if (!read.window)
-				read.entries = new (std::nothrow) WnEntryCollection();
-			read.window = true;
-			read_window(source.stream, &read.entries);
-		}
-		FreeVector(keys);
-		FreeVector(values);
-		free(tag);
-	}
-	return read;
-}
-
-// Every entry with its URL and pairs, in order.
-std::string describe(const WnEntryCollection* entries)
-{
-	if (entries == NULL)
-		return "(no collection)";
-	std::string text;
-	WnEntryCollection& all = const_cast<WnEntryCollection&>(*entries);
-	for (unsigned long i = 0; WnEntry* entry = all.EntryAt(i); i++) {
-		text += std::string("[") + entry->Name() + "|" + (entry->Url() ? entry->Url() : "-");
-		const char* key;
-		const char* value;
-		for (unsigned long j = 0; entry->KeyValueAt(j, &key, &value) == B_OK; j++)
-			text += std::string("|") + key + "=" + value;
-		text += "]";
-	}
-	return text;
 }
 
 WnEntry* make_entry(const char* name, const char* url, const Pairs& pairs)
@@ -197,26 +89,31 @@ struct Outcome
 Outcome sweep(void (*fill)(WnEntryCollection&), bool persistent)
 {
 	Outcome outcome;
-	WnEntryCollection full;
-	fill(full);
+	StateReplay full;
+	WnEntryCollection* entries = full.AddWindow();
+	if (entries == NULL) {
+		ADD_FAILURE() << "no memory for the window";
+		return outcome;
+	}
+	fill(*entries);
 	std::string original;
-	EXPECT_TRUE(write_document(true, &full, &original));
-	const std::string expected = describe(&full);
+	EXPECT_TRUE(write_document(full, &original));
 
 	for (long n = 1; n <= 100000; n++) {
 		SCOPED_TRACE(testing::Message()
 		             << "failing allocation " << n << (persistent ? " and every later one" : ""));
 		faults::Arm(faults::kAllocation, n, persistent);
-		Read read = read_document(original);
+		BMemoryIO input(original.data(), original.size());
+		StateReplay read;
+		read.Read(&input);
 		std::string again;
-		bool written = write_document(read.window, read.entries, &again);
+		bool written = write_document(read, &again);
 		bool fired = faults::Fired();
 		long counted = faults::Disarm();
 
-		bool whole = describe(read.entries) == expected;
+		bool whole = StateReplay::Same(read, full);
 		bool flagged = !written || !SameMarkupExceptText(original.data(), original.size(),
 		                                                 again.data(), again.size(), "frame");
-		delete read.entries;
 		if (!fired) {
 			EXPECT_TRUE(whole);
 			EXPECT_FALSE(flagged) << again;

@@ -3,11 +3,11 @@
 // made must always compare equal; each way a file can be damaged must not.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "StateReplay.h"
 #include "TestStreams.h"
 #include "WnEntryCollection.h"
 #include "markup_compare.h"
@@ -57,81 +57,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 const char FRAME[] = "0.07820137 0.10430248 0.43010753 0.49543677 0";
 
-// What the program holds after reading a document: one main window per Window element of its
-// type, each with its frame text and its entries, read as the application and the window read
-// them.
-struct ReadWindow
-{
-	std::string frame = FRAME;
-	std::unique_ptr<WnEntryCollection> entries{new WnEntryCollection};
-};
-
-std::vector<ReadWindow> ReadAsTheProgram(const std::string& text)
-{
-	std::vector<ReadWindow> windows;
-	TextSource source(text);
-	WnXmlStream& stream = source.stream;
-	string_vec keys;
-	string_vec values;
-	while (char* tag = stream.ReadNextTag(&keys, &values)) {
-		int32 type = IndexFor("type", keys);
-		if (strcmp(tag, "Window") == 0 && type >= 0 && type < values.Count() &&
-		    strcmp(values[type], "WnEntryWindow") == 0) {
-			windows.emplace_back();
-			ReadWindow& window = windows.back();
-			while (char* inner = stream.ReadNextTag(NULL, NULL)) {
-				bool end = strcmp(inner, "/Window") == 0;
-				if (strcmp(inner, "frame") == 0) {
-					char* frame = stream.ReadStrToTag("frame");
-					if (frame != NULL)
-						window.frame = frame;
-					free(frame);
-				} else if (strcmp(inner, "Entries") == 0) {
-					window.entries->ReadFrom(stream);
-				}
-				free(inner);
-				if (end)
-					break;
-			}
-		}
-		FreeVector(keys);
-		FreeVector(values);
-		free(tag);
-	}
-	return windows;
-}
-
-// The document a save writes for those windows (the frame is written from the window, here
-// the text read; the comparison passes over it either way).
-std::string WriteAsTheProgram(const std::vector<ReadWindow>& windows)
+// The document a save writes for what the program holds (the frame is written from the window,
+// here the text read; the comparison passes over it either way).
+std::string WriteAsTheProgram(const StateReplay& state)
 {
 	BMallocIO io;
-	WnXmlStream stream(&io);
-	Attributes state{{"version", "1.0"}};
-	Attributes type{{"type", "WnEntryWindow"}};
-	stream.WriteStartTag("State", &state.names, &state.values);
-	stream.WriteCR();
-	stream.PushTab();
-	for (const ReadWindow& window : windows) {
-		stream.WriteStartTag("Window", &type.names, &type.values);
-		stream.WriteCR();
-		stream.PushTab();
-		stream.WriteStartTag("frame", NULL, NULL);
-		stream.Write(window.frame.data(), window.frame.size());
-		stream.WriteEndTag("frame");
-		EXPECT_GT(window.entries->WriteTo(stream), 0);
-		stream.PopTab();
-		stream.WriteTabs();
-		stream.WriteEndTag("Window");
-	}
-	stream.PopTab();
-	stream.WriteEndTag("State");
+	EXPECT_TRUE(state.Write(&io, FRAME));
 	return contents(io);
 }
 
 bool TakenInWhole(const std::string& file)
 {
-	return Same(file, WriteAsTheProgram(ReadAsTheProgram(file)));
+	BMemoryIO input(file.data(), file.size());
+	StateReplay state;
+	state.Read(&input);
+	return Same(file, WriteAsTheProgram(state));
 }
 
 const char T = '\t';
@@ -241,8 +181,10 @@ TEST(StateCheck, NoFileTheProgramWritesIsEverFlagged)
 		return t;
 	};
 	for (int file = 0; file < 300; file++) {
-		std::vector<ReadWindow> windows(1 + (random() % 8 == 0));
-		for (ReadWindow& window : windows) {
+		StateReplay state;
+		for (int windows = 1 + (random() % 8 == 0); windows > 0; windows--) {
+			WnEntryCollection* entries = state.AddWindow();
+			ASSERT_NE(entries, nullptr);
 			for (int i = random() % 12; i > 0; i--) {
 				WnEntry* entry = new WnEntry;
 				entry->SetName(text().c_str());
@@ -250,10 +192,10 @@ TEST(StateCheck, NoFileTheProgramWritesIsEverFlagged)
 					entry->SetUrl(text().c_str());
 				for (int pairs = random() % 4; pairs > 0; pairs--)
 					entry->AddKeyValue(text().c_str(), text().c_str());
-				window.entries->AddEntry(entry);
+				entries->AddEntry(entry);
 			}
 		}
-		std::string written = WriteAsTheProgram(windows);
+		std::string written = WriteAsTheProgram(state);
 		ASSERT_TRUE(TakenInWhole(written)) << "file " << file << ":\n" << written;
 	}
 }

@@ -3,7 +3,7 @@
 #include <DataIO.h>
 
 #include "FuzzCheck.h"
-#include "FuzzStateDocument.h"
+#include "StateReplay.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -38,7 +38,7 @@ static void CheckCollection(WnEntryCollection* entries)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	BMemoryIO input(static_cast<const void*>(data), size);
-	FuzzStateDocument document;
+	StateReplay document;
 	document.Read(&input);
 
 	for (int32 i = 0; i < document.CountWindows(); i++) {

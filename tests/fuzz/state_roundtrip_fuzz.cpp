@@ -4,13 +4,13 @@
 #include <DataIO.h>
 
 #include "FuzzCheck.h"
-#include "FuzzStateDocument.h"
+#include "StateReplay.h"
 
 #include <stddef.h>
 #include <stdint.h>
 #include <string>
 
-static std::string Written(const FuzzStateDocument& document)
+static std::string Written(const StateReplay& document)
 {
 	BMallocIO output;
 	FUZZ_CHECK(document.Write(&output));
@@ -20,16 +20,16 @@ static std::string Written(const FuzzStateDocument& document)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	BMemoryIO input(static_cast<const void*>(data), size);
-	FuzzStateDocument first;
+	StateReplay first;
 	first.Read(&input);
 	std::string firstText = Written(first);
 
 	BMemoryIO again(static_cast<const void*>(firstText.data()), firstText.size());
-	FuzzStateDocument second;
+	StateReplay second;
 	second.Read(&again);
 	std::string secondText = Written(second);
 
 	FUZZ_CHECK(firstText == secondText);
-	FUZZ_CHECK(FuzzStateDocument::Same(first, second));
+	FUZZ_CHECK(StateReplay::Same(first, second));
 	return 0;
 }

@@ -1,29 +1,27 @@
-#include "FuzzStateDocument.h"
+#include "StateReplay.h"
 
 #include <new>
 #include <stdlib.h>
 #include <string.h>
 
-FuzzStateDocument::Window::Window() : entries(new (std::nothrow) WnEntryCollection()), frame(NULL)
-{
-}
+StateReplay::Window::Window() : entries(new (std::nothrow) WnEntryCollection()), frame(NULL) {}
 
-FuzzStateDocument::Window::~Window()
+StateReplay::Window::~Window()
 {
 	delete entries;
 	free(frame);
 }
 
-FuzzStateDocument::FuzzStateDocument() {}
+StateReplay::StateReplay() {}
 
-FuzzStateDocument::~FuzzStateDocument()
+StateReplay::~StateReplay()
 {
 	for (Window* window : fWindows)
 		delete window;
 }
 
 // The application's loop over the state file.
-void FuzzStateDocument::Read(BPositionIO* input)
+void StateReplay::Read(BPositionIO* input)
 {
 	WnXmlStream stream(input);
 	string_vec keys;
@@ -40,22 +38,34 @@ void FuzzStateDocument::Read(BPositionIO* input)
 
 // The application's choice of the window for a "Window" element: only the main window's
 // type makes one, and every such element makes a new one.
-void FuzzStateDocument::ReadWindowState(WnXmlStreamI& stream, string_vec& keys, string_vec& values)
+void StateReplay::ReadWindowState(WnXmlStreamI& stream, string_vec& keys, string_vec& values)
 {
 	int32 index = IndexFor("type", keys);
 	if (index < 0 || index >= values.Count() || values[index] == NULL)
 		return;
 	if (strcmp(values[index], "WnEntryWindow") != 0)
 		return;
+	Window* window = NewWindow();
+	if (window != NULL)
+		ReadWindowContent(stream, window);
+}
+
+WnEntryCollection* StateReplay::AddWindow()
+{
+	Window* window = NewWindow();
+	return window != NULL ? window->entries : NULL;
+}
+
+StateReplay::Window* StateReplay::NewWindow()
+{
 	Window* window = new (std::nothrow) Window;
-	if (window == NULL)
-		return;
-	fWindows.push_back(window);
-	ReadWindowContent(stream, window);
+	if (window != NULL)
+		fWindows.push_back(window);
+	return window;
 }
 
 // What the main window reads of its element.
-void FuzzStateDocument::ReadWindowContent(WnXmlStreamI& stream, Window* window)
+void StateReplay::ReadWindowContent(WnXmlStreamI& stream, Window* window)
 {
 	char* tag;
 	while ((tag = stream.ReadNextTag(NULL, NULL)) != NULL) {
@@ -76,7 +86,7 @@ void FuzzStateDocument::ReadWindowContent(WnXmlStreamI& stream, Window* window)
 	}
 }
 
-bool FuzzStateDocument::Write(BPositionIO* output) const
+bool StateReplay::Write(BPositionIO* output, const char* frame) const
 {
 	WnXmlStream stream(output);
 	if (stream.InitCheck() != B_OK)
@@ -94,15 +104,15 @@ bool FuzzStateDocument::Write(BPositionIO* output) const
 	stream.WriteCR();
 	stream.PushTab();
 	for (const Window* window : fWindows) {
-		if (WriteWindow(stream, window) != 0)
+		if (WriteWindow(stream, window, frame) != 0)
 			whole = false;
 	}
 	stream.PopTab();
 	return stream.WriteEndTag("State") > 0 && whole;
 }
 
-// The main window's element, as it writes it, without the frame.
-int32 FuzzStateDocument::WriteWindow(WnXmlStreamI& stream, const Window* window)
+// The main window's element, as it writes it; the frame element only when a frame is given.
+int32 StateReplay::WriteWindow(WnXmlStreamI& stream, const Window* window, const char* frame)
 {
 	string_vec keys;
 	string_vec values;
@@ -115,6 +125,13 @@ int32 FuzzStateDocument::WriteWindow(WnXmlStreamI& stream, const Window* window)
 		return -1;
 	stream.WriteCR();
 	stream.PushTab();
+	if (frame != NULL) {
+		// As the window writes it, unchecked.
+		const char* record = window->frame != NULL ? window->frame : frame;
+		stream.WriteStartTag("frame", NULL, NULL);
+		stream.Write(record, strlen(record));
+		stream.WriteEndTag("frame");
+	}
 	int32 status = 0;
 	if (window->entries != NULL && window->entries->WriteTo(stream) <= 0)
 		status = -1;
@@ -132,7 +149,7 @@ static bool same_text(const char* a, const char* b)
 	return strcmp(a, b) == 0;
 }
 
-bool FuzzStateDocument::Same(WnEntryCollection* a, WnEntryCollection* b)
+bool StateReplay::Same(WnEntryCollection* a, WnEntryCollection* b)
 {
 	if (a == NULL || b == NULL)
 		return a == b;
@@ -160,7 +177,7 @@ bool FuzzStateDocument::Same(WnEntryCollection* a, WnEntryCollection* b)
 	}
 }
 
-bool FuzzStateDocument::Same(const FuzzStateDocument& a, const FuzzStateDocument& b)
+bool StateReplay::Same(const StateReplay& a, const StateReplay& b)
 {
 	if (a.CountWindows() != b.CountWindows())
 		return false;
