@@ -7,32 +7,15 @@
 #
 # Arguments: the wrennick executable, the build folder.
 
-WRENNICK=$(realpath "$1")
-OUT_DIR=$2
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_setup
-command -v weston >/dev/null || fail "weston is not installed (tools/install-deps.sh)"
+e2e_setup "$1" "$2" weston
 
 LOST_LINE="wrennick: the display connection was lost"
 
-mkdir -p "$(dirname "$STATE")"
-T=$'\t'
-cat >"$STATE" <<EOF
-<State version = 1.0>
-${T}<Window type = WnEntryWindow>
-${T}${T}<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>
-${T}${T}<Entries>
-${T}${T}${T}<Entry name = Bank url = http://bank.example/login>
-${T}${T}${T}${T}<key_value key = user value = alice></key_value>
-${T}${T}${T}${T}<key_value key = password value = "two words"></key_value>
-${T}${T}${T}</Entry>
-${T}${T}${T}<Entry name = "Mail box">
-${T}${T}${T}${T}<key_value key = login value = bob@example.org></key_value>
-${T}${T}${T}</Entry>
-${T}${T}</Entries>
-${T}</Window>
-</State>
-EOF
+{
+	state_entry 'Bank url = http://bank.example/login' user alice password '"two words"'
+	state_entry '"Mail box"' login bob@example.org
+} | write_state
 chmod 600 "$STATE"
 cp "$STATE" "$WORK/prepared"
 
@@ -44,11 +27,8 @@ ulimit -c "$(ulimit -Hc)"
 # Waits for the program to end by itself, within a few seconds, and checks how it ended.
 expect_lost_end() {
 	local TIMEOUT=10
-	wait_until app_gone || fail "the program still runs ${TIMEOUT}s after the display went"
-	local status=0
-	wait "$APP_PID" || status=$?
-	APP_PID=""
-	[ "$status" -eq 1 ] || fail "the program exited with status $status, not 1"
+	wait_app_exit "the program still runs ${TIMEOUT}s after the display went"
+	[ "$APP_STATUS" -eq 1 ] || fail "the program exited with status $APP_STATUS, not 1"
 	[ "$(cat "$WORK/app.log")" = "$LOST_LINE" ] || fail "the program's output is not the one line:
 $(cat "$WORK/app.log")"
 	[ -z "$(ls -A "$WORK/cwd")" ] || fail "left in the working folder: $(ls -A "$WORK/cwd")"

@@ -1,9 +1,10 @@
 # Shared by the end-to-end scripts: a private X server, a private settings world with a browser
 # stand-in as the default http handler, and small helpers that wait instead of sleeping.
 #
-# Usage: WRENNICK=<path of the executable> OUT_DIR=<build folder>; . e2e_lib.sh; e2e_setup
-# Sets WORK (a fresh temporary folder), STATE (the state file's path) and BROWSER_OUT (what the
-# stand-in writes: its argument count, then each argument, one per line).
+# Usage: . e2e_lib.sh; e2e_setup <path of the executable> <build folder> [tool the script needs]...
+# Sets WRENNICK (an absolute path), OUT_DIR, WORK (a fresh temporary folder), SETTINGS (the
+# program's settings folder), STATE (the state file's path) and BROWSER_OUT (what the stand-in
+# writes: its argument count, then each argument, one per line).
 
 set -u
 
@@ -46,7 +47,12 @@ wait_until() {
 }
 
 e2e_setup() {
-	for tool in Xvfb xdotool xclip import; do
+	# Absolute, so that a script may change its folder; links are left as they are, so the
+	# process keeps the name it is looked for by.
+	WRENNICK=$(realpath -ms -- "$1")
+	OUT_DIR=$2
+	shift 2
+	for tool in Xvfb xdotool xclip import "$@"; do
 		command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh)"
 	done
 	[ -x "$WRENNICK" ] || fail "no executable at $WRENNICK"
@@ -56,7 +62,8 @@ e2e_setup() {
 	mkdir -p "$WORK/config" "$WORK/home" "$WORK/data/applications" "$WORK/config-dirs" \
 		"$WORK/runtime"
 	chmod 700 "$WORK/runtime"
-	STATE="$WORK/config/Hollowfen/Wrennick/state"
+	SETTINGS="$WORK/config/Hollowfen/Wrennick"
+	STATE="$SETTINGS/state"
 	BROWSER_OUT="$WORK/browser-args"
 
 	# The browser stand-in records how it was started, then exits.
@@ -98,18 +105,31 @@ EOF
 	note "X server on $DISPLAY"
 }
 
-
 app_gone() {
 	! kill -0 "$APP_PID" 2>/dev/null
 }
 
+# Waits for the program to end by itself; sets APP_STATUS. $1: what to say when it does not.
+wait_app_exit() {
+	wait_until app_gone || fail "${1:-the program did not exit}"
+	APP_STATUS=0
+	wait "$APP_PID" || APP_STATUS=$?
+	APP_PID=""
+}
+
 # Waits for the program to end by itself and checks that it exited with 0.
 expect_app_exit_0() {
-	wait_until app_gone || fail "the program did not exit"
-	local status=0
-	wait "$APP_PID" || status=$?
-	APP_PID=""
-	[ "$status" -eq 0 ] || fail "the program exited with status $status"
+	wait_app_exit
+	[ "$APP_STATUS" -eq 0 ] || fail "the program exited with status $APP_STATUS"
+}
+
+# Starts the program, waits for its main window, quits it with SIGTERM and checks that it ended
+# with 0.
+start_and_quit() {
+	start_app
+	find_window '^Wrennick' >/dev/null
+	kill -TERM "$APP_PID"
+	expect_app_exit_0
 }
 
 # Prints the id of the visible window whose title matches the pattern, waiting for it.
@@ -205,18 +225,29 @@ editor_type() {
 	type_into "$EDITOR" $((EX + x)) $((EY + y)) "$text"
 }
 
+# Clicks the button under the list at x ($ADD_X, $CHANGE_X) and waits for the editor it opens,
+# titled like $2; sets EDITOR and its place, EX and EY.
+open_editor() {
+	click_at "$1" "$BUTTONS_Y"
+	EDITOR=$(find_window "$2")
+	geometry "$EDITOR"
+	EX=$WX EY=$WY
+}
+
+# Clicks the editor's OK and waits for the editor titled like $1 to close.
+editor_ok() {
+	click_at $((EX + 55)) $((EY + 227))
+	wait_until no_window "$1" || fail "OK did not close the editor"
+}
+
 # Adds an entry through the editor: Add, the name and one pair, OK.
 add_entry() {
 	local name=$1 key=$2 value=$3
-	click_at "$ADD_X" "$BUTTONS_Y"
-	EDITOR=$(find_window '^Add Entry')
-	geometry "$EDITOR"
-	EX=$WX EY=$WY
+	open_editor "$ADD_X" '^Add Entry'
 	editor_type name "$name"
 	editor_type key0 "$key"
 	editor_type value0 "$value"
-	click_at $((EX + 55)) $((EY + 227))
-	wait_until no_window '^Add Entry' || fail "OK did not close the editor"
+	editor_ok '^Add Entry'
 }
 
 # Runs the program as the ordinary user nobody from here on (root ignores file modes): the
@@ -236,10 +267,84 @@ start_app() {
 	APP_PID=$!
 }
 
-# Waits for the program to end by itself; sets APP_STATUS.
-wait_app_exit() {
-	wait_until app_gone || fail "the program did not exit"
-	APP_STATUS=0
-	wait "$APP_PID" || APP_STATUS=$?
-	APP_PID=""
+# The copies this script started: wrennick processes that descend from it. (A copy's
+# environment may be closed to reading, so the family tree decides.)
+our_copies() {
+	local pid up count=0
+	for pid in $(pgrep -x wrennick); do
+		up=$pid
+		while [ "$up" -gt 1 ] && [ "$up" != $$ ]; do
+			up=$(awk '{print $4}' "/proc/$up/stat" 2>/dev/null || echo 1)
+		done
+		[ "$up" = $$ ] && count=$((count + 1))
+	done
+	echo "$count"
+}
+
+# How long a second start may take, in milliseconds (longer in a sanitizer build).
+HANDOVER_MS=${WN_HANDOVER_MS:-500}
+
+# Starts a second copy while the first (APP_PID) runs and checks that it went as a hand-over
+# should: status 0 in time, one copy left, nothing in the settings folder opened or changed
+# meanwhile. The state file must be there.
+second_start() {
+	local before after status=0
+	before=$(stat -c '%i %s %Y %Z %a' "$STATE")
+	: >"$WORK/inotify.err"
+	inotifywait -m -e open,access,modify,attrib,create,delete,move --format '%e %f' \
+		"$(dirname "$STATE")" >"$WORK/inotify.log" 2>"$WORK/inotify.err" &
+	local watcher=$!
+	wait_until grep -q 'Watches established' "$WORK/inotify.err" ||
+		fail "inotifywait did not start: $(cat "$WORK/inotify.err")"
+	local start end
+	start=$(date +%s%N)
+	timeout -s KILL 10 "$WRENNICK" >"$WORK/second.log" 2>&1 || status=$?
+	end=$(date +%s%N)
+	# Events come to the watcher through its own queue: give it a moment to write them.
+	sleep 0.2
+	kill "$watcher" 2>/dev/null
+	wait "$watcher" 2>/dev/null
+	[ "$status" -eq 0 ] || fail "the second start exited with status $status: $(cat "$WORK/second.log")"
+	local took=$(((end - start) / 1000000))
+	note "the second start took $took ms"
+	[ "$took" -lt "$HANDOVER_MS" ] || fail "the second start took $took ms"
+	[ -s "$WORK/inotify.log" ] && fail "the settings folder was touched: $(cat "$WORK/inotify.log")"
+	after=$(stat -c '%i %s %Y %Z %a' "$STATE")
+	[ "$before" = "$after" ] || fail "the state file changed: $before -> $after"
+	[ "$(our_copies)" = 1 ] || fail "$(our_copies) copies run"
+	kill -0 "$APP_PID" 2>/dev/null || fail "the first copy is gone"
+}
+
+# Prints an entry of a state document as the program writes it: $1 what follows "name = " in
+# its tag (the name and the URL attribute), then each pair as a key and a value, every word as
+# the writer writes it (quoted where it quotes).
+state_entry() {
+	printf '\t\t\t<Entry name = %s>\n' "$1"
+	shift
+	while [ $# -ge 2 ]; do
+		printf '\t\t\t\t<key_value key = %s value = %s></key_value>\n' "$1" "$2"
+		shift 2
+	done
+	[ $# -eq 0 ] || fail "state_entry: the key '$1' has no value"
+	printf '\t\t\t</Entry>\n'
+}
+
+# Prints a state document as the program writes it: its window holding the entries read from
+# standard input (state_entry's lines). On a 1024 by 768 screen the frame record is the window
+# (100, 50, 500, 400), whole pixels, which gives the same record when written again.
+state_document() {
+	printf '<State version = 1.0>\n'
+	printf '\t<Window type = WnEntryWindow>\n'
+	printf '\t\t<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>\n'
+	printf '\t\t<Entries>\n'
+	cat
+	printf '\t\t</Entries>\n'
+	printf '\t</Window>\n'
+	printf '</State>\n'
+}
+
+# Writes the state file, in a settings folder made if need be, as state_document prints it.
+write_state() {
+	mkdir -p "$(dirname "$STATE")"
+	state_document >"$STATE"
 }

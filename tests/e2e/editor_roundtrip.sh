@@ -6,10 +6,8 @@
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
-WRENNICK=$1
-OUT_DIR=$2
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_setup
+e2e_setup "$1" "$2"
 
 NAME="Bank"
 URL="http://bank.example/login?user=alice&lang=en"
@@ -25,10 +23,7 @@ MAIN=$(find_window '^Wrennick')
 main_layout
 
 note "add an entry through the editor"
-click_at "$ADD_X" "$BUTTONS_Y"
-EDITOR=$(find_window '^Add Entry')
-geometry "$EDITOR"
-EX=$WX EY=$WY
+open_editor "$ADD_X" '^Add Entry'
 editor_type name "$NAME"
 editor_type url "$URL"
 editor_type key0 "$KEY1"
@@ -36,8 +31,7 @@ editor_type value0 "$VALUE1"
 editor_type key1 "$KEY2"
 editor_type value1 "$VALUE2"
 import -window "$EDITOR" "$OUT_DIR/e2e-editor.png" || fail "no screenshot of the editor"
-click_at $((EX + 55)) $((EY + 227))
-wait_until no_window '^Add Entry' || fail "OK did not close the editor"
+editor_ok '^Add Entry'
 
 note "select it; the second paste button copies exactly the second value"
 click_at "$ROW0_X" "$ROW0_Y"
@@ -88,23 +82,9 @@ saved_entries=$(sed -n '/<Entries>/,/<\/Entries>/p' "$STATE")
 $(cat "$STATE")"
 
 note "a state entry with bytes that are not UTF-8 and a 100,000-byte value"
-T=$'\t'
 LONG=$(head -c 100000 /dev/zero | tr '\0' 'v')
-{
-	printf '<State version = 1.0>\n'
-	printf '%s<Window type = WnEntryWindow>\n' "$T"
-	printf '%s%s<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>\n' "$T" "$T"
-	printf '%s%s<Entries>\n' "$T" "$T"
-	printf '%s%s%s<Entry name = Caf\xe9 url = http://caf\xe9.example/\x80>\n' "$T" "$T" "$T"
-	printf '%s%s%s%s<key_value key = pass\xff value = s\xfe\xffcret></key_value>\n' \
-		"$T" "$T" "$T" "$T"
-	printf '%s%s%s%s<key_value key = long value = \xe9%s></key_value>\n' "$T" "$T" "$T" "$T" \
-		"$LONG"
-	printf '%s%s%s</Entry>\n' "$T" "$T" "$T"
-	printf '%s%s</Entries>\n' "$T" "$T"
-	printf '%s</Window>\n' "$T"
-	printf '</State>\n'
-} >"$STATE"
+state_entry $'Caf\xe9 url = http://caf\xe9.example/\x80' \
+	$'pass\xff' $'s\xfe\xffcret' long $'\xe9'"$LONG" | write_state
 start_app
 MAIN=$(find_window '^Wrennick')
 focus "$MAIN"
@@ -122,10 +102,7 @@ MAIN=$(find_window '^Wrennick')
 main_layout
 
 note "Escape closes the editor and adds nothing"
-click_at "$ADD_X" "$BUTTONS_Y"
-EDITOR=$(find_window '^Add Entry')
-geometry "$EDITOR"
-EX=$WX EY=$WY
+open_editor "$ADD_X" '^Add Entry'
 editor_type name "Not added"
 focus "$EDITOR"
 xdotool key --clearmodifiers Escape
@@ -133,12 +110,8 @@ wait_until no_window '^Add Entry' || fail "Escape did not close the editor"
 
 note "Change then OK without an edit gives every byte back"
 click_at "$ROW0_X" "$ROW0_Y"
-click_at "$CHANGE_X" "$BUTTONS_Y"
-EDITOR=$(find_window '^Change Entry')
-geometry "$EDITOR"
-EX=$WX EY=$WY
-click_at $((EX + 55)) $((EY + 227))
-wait_until no_window '^Change Entry' || fail "OK did not close the editor"
+open_editor "$CHANGE_X" '^Change Entry'
+editor_ok '^Change Entry'
 focus "$MAIN"
 xdotool key --clearmodifiers ctrl+q
 expect_app_exit_0

@@ -6,10 +6,8 @@
 #
 # Arguments: the wrennick executable, the build folder.
 
-WRENNICK=$(realpath "$1")
-OUT_DIR=$2
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_setup
+e2e_setup "$1" "$2"
 
 # Root may read any process whatever its state: the program runs as an ordinary user, and the
 # checks read it as that same user.
@@ -52,11 +50,8 @@ start_guarded() {
 # Sends the signal and checks that the program ended and left no core file.
 crash_with() {
 	kill -"$1" "$APP_PID"
-	wait_until app_gone || fail "the program survived SIG$1"
-	local status=0
-	wait "$APP_PID" || status=$?
-	APP_PID=""
-	[ "$status" -ne 0 ] || fail "the program exited with 0 after SIG$1"
+	wait_app_exit "the program survived SIG$1"
+	[ "$APP_STATUS" -ne 0 ] || fail "the program exited with 0 after SIG$1"
 	[ -z "$(ls -A "$WORK/cwd")" ] || fail "SIG$1 left in the working folder: $(ls -A "$WORK/cwd")"
 }
 

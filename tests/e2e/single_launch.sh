@@ -6,15 +6,8 @@
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
-WRENNICK=$1
-OUT_DIR=$2
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_setup
-for tool in openbox xprop xmessage inotifywait; do
-	command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh)"
-done
-# How long a second start may take, in milliseconds (longer in a sanitizer build).
-HANDOVER_MS=${WN_HANDOVER_MS:-500}
+e2e_setup "$1" "$2" openbox xprop xmessage inotifywait
 WM_PID=""
 OTHER_PID=""
 cleanup() {
@@ -34,19 +27,6 @@ wm_ready() {
 }
 wait_until wm_ready || fail "openbox did not start: $(cat "$WORK/wm.log")"
 
-# The copies this script started: wrennick processes that descend from it. (A copy's
-# environment may be closed to reading, so the family tree decides.)
-our_copies() {
-	local pid up count=0
-	for pid in $(pgrep -x wrennick); do
-		up=$pid
-		while [ "$up" -gt 1 ] && [ "$up" != $$ ]; do
-			up=$(awk '{print $4}' "/proc/$up/stat" 2>/dev/null || echo 1)
-		done
-		[ "$up" = $$ ] && count=$((count + 1))
-	done
-	echo "$count"
-}
 active_window() {
 	xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p'
 }
@@ -64,50 +44,7 @@ wm_state_is() {
 }
 
 # A prepared state, so that the first copy has read a file that is there.
-mkdir -p "$(dirname "$STATE")"
-T=$'\t'
-cat >"$STATE" <<EOF
-<State version = 1.0>
-${T}<Window type = WnEntryWindow>
-${T}${T}<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>
-${T}${T}<Entries>
-${T}${T}${T}<Entry name = Bank url = http://bank.example/login>
-${T}${T}${T}${T}<key_value key = user value = alice></key_value>
-${T}${T}${T}</Entry>
-${T}${T}</Entries>
-${T}</Window>
-</State>
-EOF
-
-# Starts a second copy and checks that it went as a hand-over should: status 0 in time, one
-# copy left, nothing in the settings folder opened or changed meanwhile.
-second_start() {
-	local before after status=0
-	before=$(stat -c '%i %s %Y %Z %a' "$STATE")
-	: >"$WORK/inotify.err"
-	inotifywait -m -e open,access,modify,attrib,create,delete,move --format '%e %f' \
-		"$(dirname "$STATE")" >"$WORK/inotify.log" 2>"$WORK/inotify.err" &
-	local watcher=$!
-	wait_until grep -q 'Watches established' "$WORK/inotify.err" ||
-		fail "inotifywait did not start: $(cat "$WORK/inotify.err")"
-	local start end
-	start=$(date +%s%N)
-	timeout -s KILL 10 "$WRENNICK" >"$WORK/second.log" 2>&1 || status=$?
-	end=$(date +%s%N)
-	# Events come to the watcher through its own queue: give it a moment to write them.
-	sleep 0.2
-	kill "$watcher" 2>/dev/null
-	wait "$watcher" 2>/dev/null
-	[ "$status" -eq 0 ] || fail "the second start exited with status $status: $(cat "$WORK/second.log")"
-	local took=$(((end - start) / 1000000))
-	note "the second start took $took ms"
-	[ "$took" -lt "$HANDOVER_MS" ] || fail "the second start took $took ms"
-	[ -s "$WORK/inotify.log" ] && fail "the settings folder was touched: $(cat "$WORK/inotify.log")"
-	after=$(stat -c '%i %s %Y %Z %a' "$STATE")
-	[ "$before" = "$after" ] || fail "the state file changed: $before -> $after"
-	[ "$(our_copies)" = 1 ] || fail "$(our_copies) copies run"
-	kill -0 "$APP_PID" 2>/dev/null || fail "the first copy is gone"
-}
+state_entry 'Bank url = http://bank.example/login' user alice | write_state
 
 # Another client's window over the main window, with the focus.
 cover_with_other_window() {

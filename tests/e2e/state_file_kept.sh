@@ -9,35 +9,17 @@
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
-WRENNICK=$1
-OUT_DIR=$2
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_setup
+e2e_setup "$1" "$2"
 become_ordinary_user
-
-SETTINGS="$XDG_CONFIG_HOME/Hollowfen/Wrennick"
-T=$'\t'
 
 # A state as the program writes it: three entries.
 good_state() {
-	cat <<EOF2
-<State version = 1.0>
-${T}<Window type = WnEntryWindow>
-${T}${T}<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>
-${T}${T}<Entries>
-${T}${T}${T}<Entry name = Bank url = http://bank.example/login>
-${T}${T}${T}${T}<key_value key = user value = alice></key_value>
-${T}${T}${T}${T}<key_value key = password value = "two words"></key_value>
-${T}${T}${T}</Entry>
-${T}${T}${T}<Entry name = Mail>
-${T}${T}${T}${T}<key_value key = login value = bob></key_value>
-${T}${T}${T}</Entry>
-${T}${T}${T}<Entry name = Zeta url = zeta.example>
-${T}${T}${T}</Entry>
-${T}${T}</Entries>
-${T}</Window>
-</State>
-EOF2
+	{
+		state_entry 'Bank url = http://bank.example/login' user alice password '"two words"'
+		state_entry Mail login bob
+		state_entry 'Zeta url = zeta.example'
+	} | state_document
 }
 
 fresh_settings() {
@@ -188,10 +170,7 @@ mkdir -p "$WORK/synced"
 good_state | sed 's/0.09775171 0.06518905/0.0977517100 0.0651890500/' >"$WORK/synced/real-state"
 ln -s "$WORK/synced/real-state" "$SETTINGS/state"
 give_to_user "$WORK/synced"
-start_app
-find_window '^Wrennick' >/dev/null
-quit_by_sigterm
-[ "$APP_STATUS" -eq 0 ] || fail "exit status $APP_STATUS"
+start_and_quit
 [ -L "$SETTINGS/state" ] || fail "the link was replaced by a file"
 cmp <(good_state) "$WORK/synced/real-state" || fail "the linked file was not written"
 [ -z "$(kept_copies)" ] || fail "a copy was kept of a linked file"
@@ -202,10 +181,7 @@ mkdir -p "$XDG_CONFIG_HOME/Hollowfen" "$WORK/synced/folder"
 good_state | sed 's/0.09775171 0.06518905/0.0977517100 0.0651890500/' >"$WORK/synced/folder/state"
 ln -s "$WORK/synced/folder" "$XDG_CONFIG_HOME/Hollowfen/Wrennick"
 give_to_user "$WORK/synced"
-start_app
-find_window '^Wrennick' >/dev/null
-quit_by_sigterm
-[ "$APP_STATUS" -eq 0 ] || fail "exit status $APP_STATUS"
+start_and_quit
 [ -L "$XDG_CONFIG_HOME/Hollowfen/Wrennick" ] || fail "the linked folder was replaced"
 cmp <(good_state) "$WORK/synced/folder/state" || fail "the state in the linked folder was not written"
 

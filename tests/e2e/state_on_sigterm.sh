@@ -4,34 +4,15 @@
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
-WRENNICK=$1
-OUT_DIR=$2
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_setup
+e2e_setup "$1" "$2"
 
-# Written as the writer writes it. On a 1024 by 768 screen the frame record is the window
-# (100, 50, 500, 400), whole pixels, which gives the same record when written again.
-mkdir -p "$(dirname "$STATE")"
-T=$'\t'
-cat >"$STATE" <<EOF
-<State version = 1.0>
-${T}<Window type = WnEntryWindow>
-${T}${T}<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>
-${T}${T}<Entries>
-${T}${T}${T}<Entry name = Bank url = http://bank.example/login>
-${T}${T}${T}${T}<key_value key = user value = alice></key_value>
-${T}${T}${T}${T}<key_value key = password value = "two words"></key_value>
-${T}${T}${T}</Entry>
-${T}${T}${T}<Entry name = "Mail box">
-${T}${T}${T}${T}<key_value key = login value = bob@example.org></key_value>
-${T}${T}${T}${T}<key_value key = login value = second-login></key_value>
-${T}${T}${T}</Entry>
-${T}${T}${T}<Entry name = Zeta url = zeta.example>
-${T}${T}${T}</Entry>
-${T}${T}</Entries>
-${T}</Window>
-</State>
-EOF
+# Written as the writer writes it, the window at (100, 50, 500, 400).
+{
+	state_entry 'Bank url = http://bank.example/login' user alice password '"two words"'
+	state_entry '"Mail box"' login bob@example.org login second-login
+	state_entry 'Zeta url = zeta.example'
+} | write_state
 cp "$STATE" "$WORK/prepared"
 # An old time stamp and a mode the program never gives its file: a state left unwritten
 # cannot pass for a written one.

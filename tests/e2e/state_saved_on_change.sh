@@ -6,14 +6,9 @@
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
-WRENNICK=$1
-OUT_DIR=$2
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_setup
+e2e_setup "$1" "$2"
 become_ordinary_user
-
-SETTINGS="$XDG_CONFIG_HOME/Hollowfen/Wrennick"
-STATE="$SETTINGS/state"
 
 note "two entries added, then SIGKILL: both are on disk and come back"
 start_app
@@ -27,11 +22,7 @@ wait_app_exit
 grep -q '<Entry name = Alpha>' "$STATE" || fail "the first entry is gone: $(cat "$STATE")"
 grep -q 'key = password value = s3cret' "$STATE" || fail "the second entry is gone"
 cp "$STATE" "$WORK/saved"
-start_app
-find_window '^Wrennick' >/dev/null
-kill -TERM "$APP_PID"
-wait_app_exit
-[ "$APP_STATUS" -eq 0 ] || fail "exit status $APP_STATUS"
+start_and_quit
 cmp "$WORK/saved" "$STATE" || fail "the entries did not come back as saved"
 
 # Presses the button of the alert titled $1 that has keyboard position $2 (0 for the first),
@@ -65,8 +56,7 @@ kill -0 "$APP_PID" 2>/dev/null || fail "the program quit while the question was 
 note "  Try again, with the folder writable again: it saves and quits"
 chmod 700 "$SETTINGS"
 press_alert_button "Quit without saving" 1 2
-wait_app_exit
-[ "$APP_STATUS" -eq 0 ] || fail "exit status $APP_STATUS"
+expect_app_exit_0
 grep -q '<Entry name = Gamma>' "$STATE" || fail "Try again did not save the change"
 
 note "  Quit without saving: it ends, the state as it was"
@@ -82,8 +72,7 @@ focus "$MAIN"
 xdotool key --clearmodifiers ctrl+q
 find_window '^Quit without saving' >/dev/null
 press_alert_button "Quit without saving" 0 2
-wait_app_exit
-[ "$APP_STATUS" -eq 0 ] || fail "exit status $APP_STATUS"
+expect_app_exit_0
 cmp "$WORK/before" "$STATE" || fail "the state changed"
 chmod 700 "$SETTINGS"
 
