@@ -110,8 +110,6 @@ done
 
 note "files not taken in whole are kept under a dated name before the first save"
 make_damaged() {
-	local good
-	good=$(good_state)
 	case $1 in
 	truncated) good_state | head -c 300 ;;
 	stray-lt) good_state | sed 's/^\t\t\t<Entry name = Mail>/\t\t\t<\n&/' ;;
