@@ -12,20 +12,18 @@
 
 #include "LaunchGuard.h"
 #include "TempHome.h"
+#include "child_role.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
-#include <fcntl.h>
 #include <map>
 #include <ostream>
-#include <poll.h>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -33,8 +31,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -46,16 +42,6 @@ const int kHandOverMs = 2000;
 #else
 const int kHandOverMs = 500;
 #endif
-
-void Report(const std::string& line)
-{
-	const char* fd = getenv("WN_CHILD_FD");
-	if (fd == NULL)
-		return;
-	std::string text = line + "\n";
-	ssize_t ignored = write(atoi(fd), text.data(), text.size());
-	(void)ignored;
-}
 
 class PlainWindow : public BWindow
 {
@@ -128,126 +114,24 @@ TEST(LaunchChild, Role)
 	_exit(0);
 }
 
-struct Child
+// A copy, and what it has reported so far.
+struct Child : RoleChild
 {
-	pid_t pid = -1;
-	int report = -1;
-	int errors = -1;
-	std::chrono::steady_clock::time_point started;
 	std::string reported;
-
-	void Close()
-	{
-		if (report >= 0)
-			close(report);
-		if (errors >= 0)
-			close(errors);
-		report = errors = -1;
-	}
 };
-
-// Reads from fd until the text contains what, the descriptor ends or the time is up.
-std::string ReadUntil(int fd, const std::string& what, int milliseconds)
-{
-	std::string text;
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-	while (what.empty() || text.find(what) == std::string::npos) {
-		int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-		               deadline - std::chrono::steady_clock::now())
-		               .count();
-		struct pollfd p = {fd, POLLIN, 0};
-		if (left <= 0 || poll(&p, 1, left) <= 0)
-			break;
-		char buffer[256];
-		ssize_t n = read(fd, buffer, sizeof(buffer));
-		if (n <= 0)
-			break;
-		text.append(buffer, n);
-	}
-	return text;
-}
-
-// The child's exit status (128 + signal when killed), or -1 when it did not end in time;
-// *elapsed is the time from its start.
-int WaitForExit(Child& child, int milliseconds, int* elapsed = NULL)
-{
-	for (int waited = 0;; waited++) {
-		int status = 0;
-		if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
-			if (elapsed != NULL)
-				*elapsed = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-				               std::chrono::steady_clock::now() - child.started)
-				               .count();
-			child.pid = -1;
-			return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-		}
-		if (waited >= milliseconds)
-			return -1;
-		usleep(1000);
-	}
-}
-
-void Kill(Child& child)
-{
-	if (child.pid > 0) {
-		kill(child.pid, SIGKILL);
-		waitpid(child.pid, NULL, 0);
-		child.pid = -1;
-	}
-	child.Close();
-}
 
 // Starts this executable again as one copy, with the environment changed as given (an empty
 // value removes the variable).
-Child StartCopy(const std::string& role, const std::map<std::string, std::string>& changes)
+Child StartCopy(const std::string& role, const Environment& changes)
 {
-	Child child;
-	int report[2], errors[2];
-	if (pipe2(report, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0)
-		return child;
-	std::map<std::string, std::string> env;
-	for (char** e = environ; *e != NULL; e++) {
-		std::string entry = *e;
-		size_t eq = entry.find('=');
-		if (eq != std::string::npos)
-			env[entry.substr(0, eq)] = entry.substr(eq + 1);
-	}
+	Environment env = CurrentEnvironment();
 	env["QT_QPA_PLATFORM"] = "offscreen";
 	env.erase("XDG_ACTIVATION_TOKEN");
 	env.erase("DESKTOP_STARTUP_ID");
-	for (const auto& change : changes) {
-		if (change.second.empty())
-			env.erase(change.first);
-		else
-			env[change.first] = change.second;
-	}
+	ChangeEnvironment(env, changes);
 	env["WN_LAUNCH_ROLE"] = role;
-	env["WN_CHILD_FD"] = "3";
-	std::vector<std::string> entries;
-	for (const auto& pair : env)
-		entries.push_back(pair.first + "=" + pair.second);
-	std::vector<char*> envp;
-	for (std::string& entry : entries)
-		envp.push_back(&entry[0]);
-	envp.push_back(NULL);
-	std::string filter = "--gtest_filter=LaunchChild.Role";
-	char self[] = "/proc/self/exe";
-	char* argv[] = {self, &filter[0], NULL};
-
-	child.started = std::chrono::steady_clock::now();
-	child.pid = fork();
-	if (child.pid == 0) {
-		dup2(report[1], 3);
-		dup2(errors[1], 2);
-		int devnull = open("/dev/null", O_WRONLY);
-		dup2(devnull, 1);
-		execve("/proc/self/exe", argv, envp.data());
-		_exit(127);
-	}
-	close(report[1]);
-	close(errors[1]);
-	child.report = report[0];
-	child.errors = errors[0];
+	Child child;
+	static_cast<RoleChild&>(child) = StartRole("LaunchChild.Role", env);
 	return child;
 }
 

@@ -7,6 +7,7 @@
 #include <Application.h>
 
 #include "TempHome.h"
+#include "child_role.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
-
-// The child tells the parent what happened through this descriptor.
-void Report(const char* line)
-{
-	const char* fd = getenv("WN_CHILD_FD");
-	if (fd == NULL)
-		return;
-	std::string text = std::string(line) + "\n";
-	ssize_t ignored = write(atoi(fd), text.data(), text.size());
-	(void)ignored;
-}
 
 class ReportingApplication : public BApplication
 {
@@ -50,92 +34,23 @@ public:
 	}
 };
 
-struct Child
+// Starts this test executable again as the child in role, with the environment changed as
+// given (an empty value removes the variable).
+RoleChild StartChild(const std::string& role, const Environment& changes)
 {
-	pid_t pid = -1;
-	int report = -1; // read end of the report pipe
-	int errors = -1; // read end of the child's stderr
-};
-
-// Starts this test executable again, running only the child test, with the environment
-// changed as given (an empty value removes the variable).
-Child StartChild(const std::string& role, const std::map<std::string, std::string>& changes)
-{
-	Child child;
-	int report[2], errors[2];
-	if (pipe2(report, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0)
-		return child;
-	std::map<std::string, std::string> env;
-	for (char** e = environ; *e != NULL; e++) {
-		std::string entry = *e;
-		size_t eq = entry.find('=');
-		if (eq != std::string::npos)
-			env[entry.substr(0, eq)] = entry.substr(eq + 1);
-	}
-	for (const auto& change : changes) {
-		if (change.second.empty())
-			env.erase(change.first);
-		else
-			env[change.first] = change.second;
-	}
+	Environment env = CurrentEnvironment();
+	ChangeEnvironment(env, changes);
 	env["WN_CHILD_ROLE"] = role;
-	env["WN_CHILD_FD"] = "3";
-	std::vector<std::string> entries;
-	for (const auto& pair : env)
-		entries.push_back(pair.first + "=" + pair.second);
-	std::vector<char*> envp;
-	for (std::string& entry : entries)
-		envp.push_back(&entry[0]);
-	envp.push_back(NULL);
-	std::string filter = "--gtest_filter=ChildProcess.Role";
-	char self[] = "/proc/self/exe";
-	char* argv[] = {self, &filter[0], NULL};
-
-	child.pid = fork();
-	if (child.pid == 0) {
-		dup2(report[1], 3);
-		dup2(errors[1], 2);
-		int devnull = open("/dev/null", O_WRONLY);
-		dup2(devnull, 1);
-		execve("/proc/self/exe", argv, envp.data());
-		_exit(127);
-	}
-	close(report[1]);
-	close(errors[1]);
-	child.report = report[0];
-	child.errors = errors[0];
-	return child;
+	return StartRole("ChildProcess.Role", env);
 }
 
-// Reads from fd until the text contains what, or the descriptor ends, or the time is up.
-std::string ReadUntil(int fd, const std::string& what, int milliseconds)
+// The child's exit status; one that has not ended within 10 seconds is killed (-1).
+int WaitForEnd(RoleChild& child)
 {
-	std::string text;
-	while (what.empty() || text.find(what) == std::string::npos) {
-		struct pollfd p = {fd, POLLIN, 0};
-		if (poll(&p, 1, milliseconds) <= 0)
-			break;
-		char buffer[256];
-		ssize_t n = read(fd, buffer, sizeof(buffer));
-		if (n <= 0)
-			break;
-		text.append(buffer, n);
-	}
-	return text;
-}
-
-int WaitForExit(pid_t pid)
-{
-	for (int i = 0; i < 1000; i++) {
-		int status = 0;
-		pid_t done = waitpid(pid, &status, WNOHANG);
-		if (done == pid)
-			return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-		usleep(10000);
-	}
-	kill(pid, SIGKILL);
-	waitpid(pid, NULL, 0);
-	return -1;
+	int status = WaitForExit(child, 10000);
+	if (status < 0)
+		Kill(child);
+	return status;
 }
 
 // How numbers are written and read now, and the locale of the characters.
@@ -143,13 +58,13 @@ void ReportNumbers()
 {
 	char text[32];
 	snprintf(text, sizeof(text), "%.2f", 0.5);
-	Report((std::string("formatted ") + text).c_str());
+	Report(std::string("formatted ") + text);
 	const char* number = "0.25";
 	char* end = NULL;
 	double value = strtod(number, &end);
 	Report(value == 0.25 && end == number + 4 ? "parsed 0.25" : "parsed wrongly");
 	const char* ctype = setlocale(LC_CTYPE, NULL);
-	Report((std::string("ctype ") + (ctype != NULL ? ctype : "unknown")).c_str());
+	Report(std::string("ctype ") + (ctype != NULL ? ctype : "unknown"));
 }
 
 TEST(ChildProcess, Role)
@@ -177,16 +92,15 @@ class Signals : public ::testing::TestWithParam<int>
 TEST_P(Signals, ATerminationSignalRunsQuitRequestedAndEndsRun)
 {
 	TempHome home;
-	Child child = StartChild("signal", {{"QT_QPA_PLATFORM", "offscreen"}});
+	RoleChild child = StartChild("signal", {{"QT_QPA_PLATFORM", "offscreen"}});
 	ASSERT_GT(child.pid, 0);
 	std::string report = ReadUntil(child.report, "running\n", 10000);
 	ASSERT_NE(std::string::npos, report.find("running\n")) << report;
 	ASSERT_EQ(0, kill(child.pid, GetParam()));
 	report += ReadUntil(child.report, "", 10000);
 	EXPECT_EQ("constructed\nrunning\nquit-requested\nended\n", report);
-	EXPECT_EQ(0, WaitForExit(child.pid));
-	close(child.report);
-	close(child.errors);
+	EXPECT_EQ(0, WaitForEnd(child));
+	child.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(TermIntHup, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
@@ -204,18 +118,17 @@ class NoDisplay : public ::testing::TestWithParam<NoDisplayCase>
 TEST_P(NoDisplay, EndsWithOneLineOnStandardErrorAndStatusOne)
 {
 	TempHome home;
-	Child child = StartChild("no-display", GetParam().env);
+	RoleChild child = StartChild("no-display", GetParam().env);
 	ASSERT_GT(child.pid, 0);
 	std::string errors = ReadUntil(child.errors, "", 20000);
 	std::string report = ReadUntil(child.report, "", 1000);
-	EXPECT_EQ(1, WaitForExit(child.pid));
+	EXPECT_EQ(1, WaitForEnd(child));
 	EXPECT_EQ("", report) << "the application must not be constructed";
 	ASSERT_FALSE(errors.empty());
 	EXPECT_EQ('\n', errors.back());
 	EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "more than one line:\n" << errors;
 	EXPECT_NE(std::string::npos, errors.find("display")) << errors;
-	close(child.report);
-	close(child.errors);
+	child.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,19 +152,18 @@ TEST(NumericLocale, NumbersKeepTheCFormUnderALocaleWithADecimalComma)
 	    "localedef -i de_DE -f UTF-8 '" + home.Root() + "/de_DE.UTF-8' >/dev/null 2>&1";
 	if (system(command.c_str()) != 0)
 		GTEST_SKIP() << "localedef could not make de_DE.UTF-8 (is the locales package there?)";
-	Child child = StartChild(
+	RoleChild child = StartChild(
 	    "locale",
 	    {{"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "de_DE.UTF-8"}, {"LOCPATH", home.Root()}});
 	ASSERT_GT(child.pid, 0);
 	std::string report = ReadUntil(child.report, "ended\n", 20000);
-	EXPECT_EQ(0, WaitForExit(child.pid));
+	EXPECT_EQ(0, WaitForEnd(child));
 	// The user's locale is in effect for all but the numbers.
 	EXPECT_NE(std::string::npos, report.find("ctype de_DE.UTF-8\n")) << report;
 	EXPECT_NE(std::string::npos, report.find("formatted 0.50\n")) << report;
 	EXPECT_NE(std::string::npos, report.find("parsed 0.25\n")) << report;
 	EXPECT_NE(std::string::npos, report.find("ended\n")) << report;
-	close(child.report);
-	close(child.errors);
+	child.Close();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Display.h"
 #include "Server.h"
 #include "TempHome.h"
+#include "child_role.h"
 
 #include <QtGlobal>
 
@@ -23,18 +24,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <future>
+#include <iterator>
 #include <ostream>
-#include <poll.h>
-#include <signal.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -70,16 +65,6 @@ const LostCase kCases[] = {
 void PrintTo(const LostCase& c, std::ostream* out)
 {
 	*out << c.name;
-}
-
-void Report(const std::string& line)
-{
-	const char* fd = getenv("WN_CHILD_FD");
-	if (fd == NULL)
-		return;
-	std::string text = line + "\n";
-	ssize_t ignored = write(atoi(fd), text.data(), text.size());
-	(void)ignored;
 }
 
 std::string Describe(BRect r)
@@ -208,26 +193,6 @@ TEST(DisplayLostChild, Role)
 	_exit(99);
 }
 
-std::string ReadAll(int fd, int seconds)
-{
-	std::string text;
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-	for (;;) {
-		int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-		               deadline - std::chrono::steady_clock::now())
-		               .count();
-		struct pollfd p = {fd, POLLIN, 0};
-		if (left <= 0 || poll(&p, 1, left) <= 0)
-			break;
-		char buffer[512];
-		ssize_t n = read(fd, buffer, sizeof(buffer));
-		if (n <= 0)
-			break;
-		text.append(buffer, n);
-	}
-	return text;
-}
-
 struct ChildResult
 {
 	int status = -1; // exit status, 128 + signal, or -1 when it did not end
@@ -238,55 +203,24 @@ struct ChildResult
 ChildResult RunRole(const char* role)
 {
 	ChildResult result;
-	int report[2], errors[2];
-	if (pipe2(report, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0)
-		return result;
-	std::vector<std::string> entries;
-	for (char** e = environ; *e != NULL; e++) {
-		if (strncmp(*e, "WN_CHILD_", 9) != 0 && strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
-			entries.push_back(*e);
-	}
-	entries.push_back(std::string("WN_CHILD_ROLE=") + role);
-	entries.push_back("WN_CHILD_FD=3");
-	entries.push_back("QT_QPA_PLATFORM=offscreen");
-	std::vector<char*> envp;
-	for (std::string& entry : entries)
-		envp.push_back(&entry[0]);
-	envp.push_back(NULL);
-	std::string filter = "--gtest_filter=DisplayLostChild.Role";
-	char self[] = "/proc/self/exe";
-	char* argv[] = {self, &filter[0], NULL};
-
-	pid_t pid = fork();
-	if (pid == 0) {
-		dup2(report[1], 3);
-		dup2(errors[1], 2);
-		int devnull = open("/dev/null", O_WRONLY);
-		dup2(devnull, 1);
-		execve("/proc/self/exe", argv, envp.data());
-		_exit(127);
-	}
-	close(report[1]);
-	close(errors[1]);
-	if (pid < 0)
+	// The child is on the offscreen platform and knows only the role given here.
+	Environment env = CurrentEnvironment();
+	for (auto it = env.begin(); it != env.end();)
+		it = it->first.compare(0, 9, "WN_CHILD_") == 0 ? env.erase(it) : std::next(it);
+	env["WN_CHILD_ROLE"] = role;
+	env["QT_QPA_PLATFORM"] = "offscreen";
+	RoleChild child = StartRole("DisplayLostChild.Role", env);
+	if (child.pid < 0)
 		return result;
 	// Both pipes end when the process does.
 	std::future<std::string> errorText =
-	    std::async(std::launch::async, [&errors] { return ReadAll(errors[0], 30); });
-	result.report = ReadAll(report[0], 30);
+	    std::async(std::launch::async, [&child] { return ReadUntil(child.errors, "", 30000); });
+	result.report = ReadUntil(child.report, "", 30000);
 	result.errors = errorText.get();
-	close(report[0]);
-	close(errors[0]);
-	int status = 0;
-	for (int i = 0; i < 300; i++) {
-		if (waitpid(pid, &status, WNOHANG) == pid) {
-			result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-			return result;
-		}
-		usleep(10000);
-	}
-	kill(pid, SIGKILL);
-	waitpid(pid, NULL, 0);
+	child.Close();
+	result.status = WaitForExit(child, 3000);
+	if (result.status < 0)
+		Kill(child);
 	return result;
 }
 
