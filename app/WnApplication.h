@@ -41,10 +41,7 @@ public:
 	// end of the session) could not save the state.
 	int ExitStatus() const;
 
-	// The settings folder and the state file.
-	bool VerifySettingsDirectory();
-	// A new open file in the settings folder (the caller deletes it), or NULL.
-	BFile* SettingsFile(uint32 openMode, const char* fileName, const char* mimeType);
+	// The state file.
 	// B_OK when "state" (or the file it links to) was replaced by a completely written
 	// document; otherwise the error, and the previous file is left as it was.
 	status_t SaveState();
@@ -55,6 +52,7 @@ private:
 	// Where every main window starts, before a stored frame moves it.
 	static BRect EntryWindowFrame() { return BRect(80, 80, 440, 380); }
 
+	// The settings folder ("Hollowfen/Wrennick" in the user's settings), made when missing.
 	status_t SettingsFolder(BPath* folder);
 	status_t SettingsPath(const char* fileName, BPath* path);
 	bool WriteDocument(BPositionIO* stream);

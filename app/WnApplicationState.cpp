@@ -122,12 +122,6 @@ status_t WnApplication::SettingsFolder(BPath* folder)
 	return folder->SetTo(company.Path(), kProgramFolder);
 }
 
-bool WnApplication::VerifySettingsDirectory()
-{
-	BPath folder;
-	return SettingsFolder(&folder) == B_OK;
-}
-
 status_t WnApplication::SettingsPath(const char* fileName, BPath* path)
 {
 	BPath settings;
@@ -141,29 +135,6 @@ status_t WnApplication::SettingsPath(const char* fileName, BPath* path)
 	status = path->SetTo(full, NULL, false);
 	free(full);
 	return status;
-}
-
-BFile* WnApplication::SettingsFile(uint32 openMode, const char* fileName, const char* mimeType)
-{
-	if (!VerifySettingsDirectory())
-		return NULL;
-	BPath path;
-	if (SettingsPath(fileName, &path) != B_OK)
-		return NULL;
-
-	BFile* file = new (std::nothrow) BFile(path.Path(), openMode);
-	if (file == NULL)
-		return NULL;
-	if (file->InitCheck() != B_OK) {
-		delete file;
-		return NULL;
-	}
-	if ((openMode & B_CREATE_FILE) != 0) {
-		// A file system without attributes just keeps no type.
-		BNodeInfo info(file);
-		info.SetType(mimeType);
-	}
-	return file;
 }
 
 status_t WnApplication::SaveState()
