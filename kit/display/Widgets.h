@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRect>
@@ -33,6 +34,8 @@ struct Peer
 	int32 token = 0; // the window's looper, where events go
 	// A window's default button, invoked by Enter.
 	QPointer<QPushButton> defaultButton;
+	// A window's menu bar that F10 opens.
+	QPointer<QMenuBar> keyMenuBar;
 	bool resizable = true;
 	// A window's frame as last set, while its platform has not taken it: some ignore the
 	// geometry of a minimized window and later report, or restore, the frame from before.
