@@ -388,8 +388,11 @@ bool ChooseMenuItem(BWindow* window, const char* label)
 				QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
 				continue;
 			}
-			// A submenu opens after a delay under the pointer, or at once with Right.
-			QTest::mouseMove(menu, at);
+			// A submenu opens after a delay under the pointer: go to it with Down and open it
+			// at once with Right.
+			for (int tries = 0; menu->activeAction() != path[i] && tries <= menu->actions().size();
+			     tries++)
+				QTest::keyClick(menu, Qt::Key_Down);
 			if (menu->activeAction() != path[i])
 				return;
 			QTest::keyClick(menu, Qt::Key_Right);
