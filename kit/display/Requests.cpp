@@ -787,7 +787,9 @@ static void FillMenu(QMenu* menu, const std::vector<MenuSpec>& items, int32 toke
 			FillMenu(submenu, item.items, token, enabled && item.enabled);
 			continue;
 		}
-		QAction* action = menu->addAction(Literal(item.label));
+		// A tab would split the label into text and shortcut.
+		QAction* action =
+		    menu->addAction(Literal(item.label).replace(QLatin1Char('\t'), QLatin1Char(' ')));
 		action->setEnabled(enabled && item.enabled);
 		QKeySequence shortcut = KeySequence((uint8)item.shortcut, item.modifiers);
 		if (!shortcut.isEmpty()) {
@@ -802,8 +804,12 @@ static void FillMenu(QMenu* menu, const std::vector<MenuSpec>& items, int32 toke
 
 void MenuBarSet(Peer* bar, const std::vector<MenuSpec>& menus)
 {
-	Command([bar, menus] {
+	uint32 generation = ++bar->menuGeneration;
+	Command([bar, menus, generation] {
 		if (bar->kind != VIEW_MENU_BAR || bar->widget == nullptr)
+			return;
+		// A later request is queued behind this one and shows what this one would, and more.
+		if (generation != bar->menuGeneration)
 			return;
 		QMenuBar* widget = static_cast<QMenuBar*>(bar->widget.data());
 		// Deleting the old menus takes their actions away from the window too.

@@ -14,6 +14,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <atomic>
+
 class QApplication;
 class QLabel;
 class QLineEdit;
@@ -36,6 +38,8 @@ struct Peer
 	QPointer<QPushButton> defaultButton;
 	// A window's menu bar that F10 opens.
 	QPointer<QMenuBar> keyMenuBar;
+	// A menu bar's latest contents asked for: a burst of changes is shown once, by the last.
+	std::atomic<uint32> menuGeneration{0};
 	bool resizable = true;
 	// A window's frame as last set, while its platform has not taken it: some ignore the
 	// geometry of a minimized window and later report, or restore, the frame from before.
