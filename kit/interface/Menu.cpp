@@ -62,7 +62,17 @@ bool BMenu::AddItem(BMenu* submenu)
 {
 	if (submenu == NULL)
 		return false;
-	return AddMadeItem(this, new (std::nothrow) BMenuItem(submenu));
+	BMenuItem* item = new (std::nothrow) BMenuItem(submenu);
+	if (item == NULL)
+		return false;
+	if (!AddItem(item)) {
+		// The submenu stays the caller's: the item must not take it along.
+		item->fSubmenu = NULL;
+		submenu->fSuperitem = NULL;
+		delete item;
+		return false;
+	}
+	return true;
 }
 
 bool BMenu::AddSeparatorItem()

@@ -13,6 +13,8 @@ public:
 	virtual ~BMenu();
 
 	bool AddItem(BMenuItem* item);
+	// Adds an item for the submenu, which it then owns; false, with the submenu still the
+	// caller's, when it cannot be added.
 	bool AddItem(BMenu* submenu);
 	bool AddSeparatorItem();
 	// Takes the item out of the menu and hands it back (the caller deletes it); NULL when
