@@ -186,21 +186,22 @@ void WnEntryPropertiesWindow::AddButtons(float top)
 		delete cancelMessage;
 		return;
 	}
+
+	BButton* ok = NULL;
+	BMessage* okMessage = new (std::nothrow) BMessage(OK_INVOKED);
+	if (okMessage != NULL) {
+		ok = new (std::nothrow) BButton(
+		    BRect(right - 18 - 2 * width, top + 5, right - 18 - width, top + 30), "button:OK", "OK",
+		    okMessage, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+		if (ok == NULL)
+			delete okMessage;
+	}
+	// Added in their order on screen, OK on the left, so that Tab goes from OK to Cancel.
+	if (ok != NULL)
+		fBackground->AddChild(ok);
 	fBackground->AddChild(cancel);
 	// Enter closes the dialog without saving: a stray key press never changes an entry.
 	cancel->MakeDefault(true);
-
-	BMessage* okMessage = new (std::nothrow) BMessage(OK_INVOKED);
-	if (okMessage == NULL)
-		return;
-	BButton* ok = new (std::nothrow)
-	    BButton(BRect(right - 18 - 2 * width, top + 5, right - 18 - width, top + 30), "button:OK",
-	            "OK", okMessage, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
-	if (ok == NULL) {
-		delete okMessage;
-		return;
-	}
-	fBackground->AddChild(ok);
 }
 
 void WnEntryPropertiesWindow::ClearControls()

@@ -32,6 +32,8 @@ static float paste_button_W = 0;
 static float paste_button_T = 0;
 
 static const char* const kWebType = "application/x-vnd.Be.URL.http";
+// Changes this far back can be undone.
+static const int32 kUndoLimit = 100;
 
 WnEntryWindow::ButtonList::ButtonList() : fItems(NULL), fCount(0), fCapacity(0) {}
 
@@ -57,7 +59,8 @@ bool WnEntryWindow::ButtonList::Append(BButton* button)
 WnEntryWindow::WnEntryWindow(BRect frame)
     : WnWindow(frame, "WnEntryWindow", B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
                B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK, B_CURRENT_WORKSPACE),
-      fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL), fChangePending(false)
+      fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL),
+      fChangePending(false), fEntryMenu(NULL), fCopyMenu(NULL), fUndoSteps(kUndoLimit)
 {
 	fEntries = new (std::nothrow) WnEntryCollection();
 	SetTitle("Wrennick");
@@ -107,8 +110,43 @@ void WnEntryWindow::AddMainMenu()
 		else if (!menuBar->AddItem(fileItem))
 			delete fileItem;
 	}
+	AddEntryMenu(menuBar);
 	AddChild(menuBar);
 	SetKeyMenuBar(menuBar);
+}
+
+void WnEntryWindow::AddEntryMenu(BMenuBar* menuBar)
+{
+	// The buttons' commands with their keys, so that both can be found.
+	BMenu* menu = new (std::nothrow) BMenu("Entry", B_ITEMS_IN_COLUMN);
+	if (menu == NULL)
+		return;
+	AddMenuItem(menu, "Add", 'addE', 'N');
+	AddMenuItem(menu, "Change", 'iEnI', 'E');
+	AddMenuItem(menu, "Remove", 'rmvE', B_DELETE);
+	menu->AddSeparatorItem();
+	// One item per pair of the selected entry, made as entries are selected.
+	BMenu* copyMenu = new (std::nothrow) BMenu("Copy", B_ITEMS_IN_COLUMN);
+	if (copyMenu != NULL && !menu->AddItem(copyMenu)) {
+		delete copyMenu;
+		copyMenu = NULL;
+	}
+	AddMenuItem(menu, "Open URL", 'cpyU', 'U');
+	menu->AddSeparatorItem();
+	AddMenuItem(menu, "Find Entry", FIND_ENTRY, 'F');
+	AddMenuItem(menu, "Undo", UNDO, 'Z');
+
+	BMenuItem* item = new (std::nothrow) BMenuItem(menu, NULL);
+	if (item == NULL) {
+		delete menu;
+		return;
+	}
+	if (!menuBar->AddItem(item)) {
+		delete item;
+		return;
+	}
+	fEntryMenu = menu;
+	fCopyMenu = copyMenu;
 }
 
 BPoint WnEntryWindow::AddEntryList()
@@ -236,7 +274,56 @@ void WnEntryWindow::EntrySelected()
 		if (button != NULL)
 			button->SetEnabled(selection);
 	}
-	SetVisibleProperties(CurrentEntry());
+	WnEntry* entry = CurrentEntry();
+	SetVisibleProperties(entry);
+	UpdateEntryMenu(entry, selection);
+}
+
+void WnEntryWindow::UpdateEntryMenu(WnEntry* entry, bool selection)
+{
+	if (fEntryMenu == NULL)
+		return;
+	const uint32 selectionCommands[] = {'iEnI', 'rmvE'};
+	for (uint32 command : selectionCommands) {
+		if (BMenuItem* item = fEntryMenu->FindItem(command))
+			item->SetEnabled(selection);
+	}
+	if (BMenuItem* item = fEntryMenu->FindItem('cpyU'))
+		item->SetEnabled(entry != NULL && entry->Url() != NULL);
+	UpdateUndoItem();
+	if (fCopyMenu == NULL)
+		return;
+
+	// Items are reused by position, as the paste buttons are: the n-th keeps Ctrl+n.
+	int32 index = 0;
+	const char* key;
+	const char* value;
+	while (entry != NULL && entry->KeyValueAt(index, &key, &value) == B_OK) {
+		if (BMenuItem* item = fCopyMenu->ItemAt(index)) {
+			item->SetLabel(key);
+		} else {
+			BMessage* message = new (std::nothrow) BMessage(COPY_PAIR);
+			if (message == NULL || message->AddInt32("index", index) != B_OK) {
+				delete message;
+				break;
+			}
+			char shortcut = index < 9 ? (char)('1' + index) : 0;
+			if (AddMenuItem(fCopyMenu, key, message, shortcut) != B_OK)
+				break;
+		}
+		index++;
+	}
+	while (BMenuItem* surplus = fCopyMenu->RemoveItem(index))
+		delete surplus;
+	fCopyMenu->SetEnabled(fCopyMenu->CountItems() > 0);
+}
+
+void WnEntryWindow::UpdateUndoItem()
+{
+	if (fEntryMenu == NULL)
+		return;
+	if (BMenuItem* item = fEntryMenu->FindItem(UNDO))
+		item->SetEnabled(!fUndoSteps.IsEmpty());
 }
 
 void WnEntryWindow::SetVisibleProperties(WnEntry* entry)

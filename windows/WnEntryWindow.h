@@ -4,10 +4,13 @@
 #include <Messenger.h>
 #include <Point.h>
 
+#include "WnUndoStack.h"
 #include "WnWindow.h"
 
 class BButton;
 class BListView;
+class BMenu;
+class BMenuBar;
 class BStringView;
 class BView;
 class WnEntry;
@@ -20,6 +23,16 @@ class WnEntryItem;
 class WnEntryWindow : public WnWindow, public WnWindowStateI
 {
 public:
+	// Commands of the "Entry" menu beside those of the buttons.
+	enum
+	{
+		COPY_PAIR = 'cpyP', // "index": the pair whose value is copied
+		FIND_ENTRY = 'fndE',
+		UNDO = 'undo',
+		// An undo step that removes the entry "name" again (it was new).
+		UNDO_ADDED = 'unAd',
+	};
+
 	WnEntryWindow(BRect frame);
 	virtual ~WnEntryWindow();
 
@@ -32,6 +45,7 @@ public:
 
 	// Layout, used by the constructor.
 	void AddMainMenu();
+	void AddEntryMenu(BMenuBar* menuBar);
 	BPoint AddEntryList();
 	BPoint AddButtonLayer(BPoint leftTop);
 	BPoint AddButton(BPoint leftTop, unsigned long code, const char* name, const char* label,
@@ -45,6 +59,10 @@ public:
 	void ShowPropertiesWin(BMessage* message);
 	void AddEntry(BMessage* entryMessage);
 	void RemoveEntry();
+	void CopyPair(int32 index) const;
+	void FindEntry();
+	// Puts the entries back as they were before the latest change not yet undone.
+	void Undo();
 	// Asks the application to save, after a change to the entries.
 	void StateChanged();
 	void EntriesChanged();
@@ -57,6 +75,9 @@ public:
 	void SetButtonLabel(BButton* button, const char* text);
 	void CopyString(const char* text) const;
 	void GoWeb() const;
+	// Enables the "Entry" menu's items as the buttons are, and lists the pairs under "Copy".
+	void UpdateEntryMenu(WnEntry* entry, bool selection);
+	void UpdateUndoItem();
 
 	// The list rows and the count text.
 	void SynchronizeEntryItems();
@@ -67,6 +88,15 @@ public:
 	WnEntry* CurrentEntry() const;
 
 private:
+	// The step that would undo adding or changing the entry of that name; NULL when it cannot
+	// be made.
+	BMessage* UndoStepFor(const char* name);
+	// False, with the step gone, when it cannot be kept.
+	bool RememberUndo(BMessage* step);
+	// Selects the row of that name alone, or brings the display up to date when it is the
+	// selected row already.
+	void SelectEntryNamed(const char* name);
+
 	// The paste buttons made so far, in pair order. Only the array is the list's own: the
 	// buttons belong to the view tree.
 	class ButtonList
@@ -97,6 +127,9 @@ private:
 	BStringView* fEntryString;
 	// A change was made and the application is not told yet.
 	bool fChangePending;
+	BMenu* fEntryMenu;
+	BMenu* fCopyMenu;
+	WnUndoStack fUndoSteps;
 };
 
 #endif

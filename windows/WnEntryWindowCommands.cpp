@@ -1,4 +1,5 @@
-// The main window's commands: the editor for new and changed entries, and removal.
+// The main window's commands: the editor for new and changed entries, removal, the keyboard's
+// own commands and undo.
 
 #include "WnEntryWindow.h"
 
@@ -47,6 +48,18 @@ void WnEntryWindow::MessageReceived(BMessage* message)
 	}
 	case 'etry':
 		AddEntry(message);
+		break;
+	case COPY_PAIR: {
+		int32 index;
+		if (message->FindInt32("index", &index) == B_OK)
+			CopyPair(index);
+		break;
+	}
+	case FIND_ENTRY:
+		FindEntry();
+		break;
+	case UNDO:
+		Undo();
 		break;
 	case kEntriesChanged:
 		EntriesChanged();
@@ -119,10 +132,16 @@ void WnEntryWindow::AddEntry(BMessage* entryMessage)
 		delete entry;
 		return;
 	}
+	// Without room for the step the change is still made: the editor that held it has closed.
+	RememberUndo(UndoStepFor(name));
 	fEntries->AddEntry(entry);
 	SynchronizeEntryItems();
 	StateChanged();
+	SelectEntryNamed(name);
+}
 
+void WnEntryWindow::SelectEntryNamed(const char* name)
+{
 	WnEntryItem* item = EntryItemNamed(name);
 	if (item == NULL || fEntryList == NULL)
 		return;
@@ -142,11 +161,101 @@ void WnEntryWindow::RemoveEntry()
 	WnEntryItem* item = CurrentEntryItem();
 	if (item == NULL)
 		return;
+	// Removal asks nothing: undo is what brings the entry back, so without its step the entry
+	// stays.
+	WnEntry* entry = CurrentEntry();
+	bool remembered = false;
+	if (entry != NULL) {
+		remembered = RememberUndo(entry->AsMessage());
+		if (!remembered)
+			return;
+	}
 	status_t removed = item->RemoveFrom(fEntries);
+	if (removed != B_OK && remembered)
+		delete fUndoSteps.Pop();
 	SynchronizeEntryItems();
 	EntrySelected();
 	if (removed == B_OK)
 		StateChanged();
+}
+
+void WnEntryWindow::CopyPair(int32 index) const
+{
+	WnEntry* entry = CurrentEntry();
+	const char* key;
+	const char* value;
+	if (entry == NULL || index < 0 || entry->KeyValueAt(index, &key, &value) != B_OK)
+		return;
+	CopyString(value);
+}
+
+void WnEntryWindow::FindEntry()
+{
+	// The list's type-ahead then finds the entry by its first letters.
+	if (fEntryList != NULL)
+		fEntryList->MakeFocus(true);
+}
+
+BMessage* WnEntryWindow::UndoStepFor(const char* name)
+{
+	WnEntry* old = NULL;
+	unsigned long index;
+	if (fEntries->EntryNamed(name, &old, &index) == B_OK)
+		return old->AsMessage();
+	BMessage* step = new (std::nothrow) BMessage(UNDO_ADDED);
+	if (step != NULL && step->AddString("name", name) != B_OK) {
+		delete step;
+		return NULL;
+	}
+	return step;
+}
+
+bool WnEntryWindow::RememberUndo(BMessage* step)
+{
+	if (step == NULL)
+		return false;
+	if (!fUndoSteps.Push(step)) {
+		delete step;
+		return false;
+	}
+	UpdateUndoItem();
+	return true;
+}
+
+void WnEntryWindow::Undo()
+{
+	if (fEntries == NULL)
+		return;
+	BMessage* step = fUndoSteps.Pop();
+	if (step == NULL)
+		return;
+	const char* name = NULL;
+	if (step->FindString("name", &name) != B_OK) {
+		delete step;
+		UpdateUndoItem();
+		return;
+	}
+	if (step->what == UNDO_ADDED) {
+		status_t removed = fEntries->RemoveEntry(name);
+		SynchronizeEntryItems();
+		EntrySelected();
+		if (removed == B_OK)
+			StateChanged();
+	} else {
+		WnEntry* entry = new (std::nothrow) WnEntry(step);
+		if (entry == NULL) {
+			// Kept for the next try: it was on the stack a moment ago, so it fits.
+			if (!fUndoSteps.Push(step))
+				delete step;
+			return;
+		}
+		fEntries->AddEntry(entry);
+		SynchronizeEntryItems();
+		StateChanged();
+		SelectEntryNamed(name);
+	}
+	delete step;
+	UpdateUndoItem();
 }
 
 void WnEntryWindow::StateChanged()

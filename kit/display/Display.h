@@ -81,9 +81,12 @@ void WindowSetSizeLimits(Peer* window, float minWidth, float maxWidth, float min
                          float maxHeight);
 void WindowSetDefaultButton(Peer* window, Peer* button);
 // A key that, pressed anywhere in the window, posts KIT_SHORTCUT with the id. key is a
-// printable character (taken with Ctrl, the command key) or B_ESCAPE; modifiers are the
-// B_SHIFT_KEY... flags. Setting an id again replaces its key.
+// printable character (taken with Ctrl, the command key) or B_ESCAPE or B_DELETE (taken with
+// exactly the modifiers given); modifiers are the B_SHIFT_KEY... flags. Setting an id again
+// replaces its key.
 void WindowSetShortcut(Peer* window, int32 id, uint32 key, uint32 modifiers);
+// The menu bar (a VIEW_MENU_BAR peer, or NULL) that F10 opens: its first menu drops down.
+void WindowSetKeyMenuBar(Peer* window, Peer* bar);
 
 // Views.
 enum ViewKind
@@ -154,12 +157,16 @@ bool RowIsSelected(Row* row);
 struct MenuSpec
 {
 	std::string label;
-	char shortcut = 0;
+	char shortcut = 0;    // as a window shortcut's key (WindowSetShortcut)
+	uint32 modifiers = 0; // B_SHIFT_KEY...
 	int32 id = 0;
 	bool separator = false;
 	bool enabled = true;
+	bool submenu = false;
 	std::vector<MenuSpec> items; // a submenu's items
 };
+// Replaces the bar's menus. Each top-level menu opens with Alt and the first letter of its
+// title as well.
 void MenuBarSet(Peer* bar, const std::vector<MenuSpec>& menus);
 
 // Text in the plain font.

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QWindow>
 
@@ -30,6 +31,8 @@ namespace {
 const char* const kModeProperty = "wnMode";
 // The id of a window's shortcut, on the action that stands for it.
 const char* const kShortcutProperty = "wnShortcut";
+// The object name of a window's F10 shortcut.
+const char* const kMenuKeyName = "wnMenuKey";
 
 // Coordinates come from files and arithmetic as well as from code: one that is not a number, or
 // lies beyond what a widget can have, is brought into range before it becomes an integer.
@@ -66,6 +69,32 @@ QString Literal(const std::string& text)
 	QString result = FromUtf8(text);
 	result.replace(QLatin1Char('&'), QLatin1String("&&"));
 	return result;
+}
+
+// A shortcut's key as Qt has it: a printable character with Ctrl (the command key) and the
+// modifiers given; a key without a printable character with exactly the modifiers given.
+// Empty for a key the kit does not know.
+QKeySequence KeySequence(uint32 key, uint32 modifiers)
+{
+	int qtKey = 0;
+	Qt::KeyboardModifiers qtModifiers;
+	if (key == B_ESCAPE) {
+		qtKey = Qt::Key_Escape;
+	} else if (key == B_DELETE) {
+		qtKey = Qt::Key_Delete;
+	} else if (key > ' ' && key < 127) {
+		qtKey = QChar::fromLatin1((char)key).toUpper().unicode();
+		qtModifiers |= Qt::ControlModifier;
+	} else {
+		return QKeySequence();
+	}
+	if (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY))
+		qtModifiers |= Qt::ControlModifier;
+	if (modifiers & B_SHIFT_KEY)
+		qtModifiers |= Qt::ShiftModifier;
+	if (modifiers & B_OPTION_KEY)
+		qtModifiers |= Qt::AltModifier;
+	return QKeySequence(QKeyCombination(qtModifiers, Qt::Key(qtKey)));
 }
 
 QWidget* ParentWidget(Peer* parent)
@@ -379,31 +408,46 @@ void WindowSetShortcut(Peer* window, int32 id, uint32 key, uint32 modifiers)
 			if (action->property(kShortcutProperty).toInt() == id)
 				delete action;
 		}
-		int qtKey = 0;
-		Qt::KeyboardModifiers qtModifiers;
-		if (key == B_ESCAPE) {
-			qtKey = Qt::Key_Escape;
-		} else if (key > ' ' && key < 127) {
-			// Character shortcuts always take the command key, as a menu item's do.
-			qtKey = QChar::fromLatin1((char)key).toUpper().unicode();
-			qtModifiers |= Qt::ControlModifier;
-		} else {
+		QKeySequence sequence = KeySequence(key, modifiers);
+		if (sequence.isEmpty())
 			return;
-		}
-		if (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY))
-			qtModifiers |= Qt::ControlModifier;
-		if (modifiers & B_SHIFT_KEY)
-			qtModifiers |= Qt::ShiftModifier;
-		if (modifiers & B_OPTION_KEY)
-			qtModifiers |= Qt::AltModifier;
 		QAction* action = new QAction(widget);
 		action->setProperty(kShortcutProperty, id);
-		action->setShortcut(QKeySequence(QKeyCombination(qtModifiers, Qt::Key(qtKey))));
+		action->setShortcut(sequence);
 		action->setShortcutContext(Qt::WindowShortcut);
 		int32 token = window->token;
 		QObject::connect(action, &QAction::triggered,
 		                 [token, id] { PostEvent(token, KIT_SHORTCUT, id); });
 		widget->addAction(action);
+	});
+}
+
+void WindowSetKeyMenuBar(Peer* window, Peer* bar)
+{
+	Command([window, bar] {
+		QWidget* widget = window->widget;
+		if (widget == nullptr)
+			return;
+		window->keyMenuBar = nullptr;
+		if (bar != nullptr && bar->kind == VIEW_MENU_BAR)
+			window->keyMenuBar = static_cast<QMenuBar*>(bar->widget.data());
+		if (widget->findChild<QShortcut*>(kMenuKeyName, Qt::FindDirectChildrenOnly) != nullptr)
+			return;
+		// F10 drops the first menu down, as on the Linux desktops.
+		QShortcut* shortcut = new QShortcut(QKeySequence(Qt::Key_F10), widget);
+		shortcut->setObjectName(kMenuKeyName);
+		shortcut->setContext(Qt::WindowShortcut);
+		QObject::connect(shortcut, &QShortcut::activated, [window] {
+			QMenuBar* bar = window->keyMenuBar;
+			if (bar == nullptr || !bar->isVisible())
+				return;
+			for (QAction* title : bar->actions()) {
+				if (title->menu() != nullptr && title->isEnabled() && title->isVisible()) {
+					bar->setActiveAction(title);
+					return;
+				}
+			}
+		});
 	});
 }
 
@@ -729,23 +773,27 @@ bool RowIsSelected(Row* row)
 
 // Menus.
 
-static void FillMenu(QMenu* menu, const std::vector<MenuSpec>& items, int32 token)
+// A disabled menu disables what it holds, so that no shortcut reaches a hidden item either.
+static void FillMenu(QMenu* menu, const std::vector<MenuSpec>& items, int32 token, bool enabled)
 {
 	for (const MenuSpec& item : items) {
 		if (item.separator) {
 			menu->addSeparator();
 			continue;
 		}
-		if (!item.items.empty()) {
+		if (item.submenu) {
 			QMenu* submenu = menu->addMenu(Literal(item.label));
-			FillMenu(submenu, item.items, token);
+			submenu->menuAction()->setEnabled(enabled && item.enabled);
+			FillMenu(submenu, item.items, token, enabled && item.enabled);
 			continue;
 		}
-		QAction* action = menu->addAction(Literal(item.label));
-		action->setEnabled(item.enabled);
-		if (item.shortcut != 0) {
-			int key = QChar::fromLatin1(item.shortcut).toUpper().unicode();
-			action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(key)));
+		// A tab would split the label into text and shortcut.
+		QAction* action =
+		    menu->addAction(Literal(item.label).replace(QLatin1Char('\t'), QLatin1Char(' ')));
+		action->setEnabled(enabled && item.enabled);
+		QKeySequence shortcut = KeySequence((uint8)item.shortcut, item.modifiers);
+		if (!shortcut.isEmpty()) {
+			action->setShortcut(shortcut);
 			action->setShortcutContext(Qt::WindowShortcut);
 		}
 		int32 id = item.id;
@@ -756,12 +804,15 @@ static void FillMenu(QMenu* menu, const std::vector<MenuSpec>& items, int32 toke
 
 void MenuBarSet(Peer* bar, const std::vector<MenuSpec>& menus)
 {
-	Command([bar, menus] {
+	uint32 generation = ++bar->menuGeneration;
+	Command([bar, menus, generation] {
 		if (bar->kind != VIEW_MENU_BAR || bar->widget == nullptr)
 			return;
+		// A later request is queued behind this one and shows what this one would, and more.
+		if (generation != bar->menuGeneration)
+			return;
 		QMenuBar* widget = static_cast<QMenuBar*>(bar->widget.data());
-		// Shortcuts live in the window too, so they work while no menu is open; deleting the
-		// old menus takes their actions away from it.
+		// Deleting the old menus takes their actions away from the window too.
 		QWidget* window = widget->window();
 		QList<QMenu*> old = widget->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
 		widget->clear();
@@ -769,8 +820,15 @@ void MenuBarSet(Peer* bar, const std::vector<MenuSpec>& menus)
 		for (const MenuSpec& menu : menus) {
 			if (menu.separator)
 				continue;
-			QMenu* qmenu = widget->addMenu(Literal(menu.label));
-			FillMenu(qmenu, menu.items, bar->token);
+			// Alt and the title's first letter open it, the desktop's way to reach a menu.
+			QString title = Literal(menu.label);
+			if (!title.isEmpty() && title[0] != QLatin1Char('&'))
+				title.prepend(QLatin1Char('&'));
+			QMenu* qmenu = widget->addMenu(title);
+			qmenu->menuAction()->setEnabled(menu.enabled);
+			FillMenu(qmenu, menu.items, bar->token, menu.enabled);
+			// Shortcuts live in the window too, so they work while no menu is open (Qt finds
+			// a submenu's through the menu that holds it).
 			for (QAction* action : qmenu->actions()) {
 				if (!action->shortcut().isEmpty())
 					window->addAction(action);

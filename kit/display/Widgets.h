@@ -8,10 +8,13 @@
 
 #include <QFrame>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRect>
 #include <QWidget>
+
+#include <atomic>
 
 class QApplication;
 class QLabel;
@@ -33,6 +36,10 @@ struct Peer
 	int32 token = 0; // the window's looper, where events go
 	// A window's default button, invoked by Enter.
 	QPointer<QPushButton> defaultButton;
+	// A window's menu bar that F10 opens.
+	QPointer<QMenuBar> keyMenuBar;
+	// A menu bar's latest contents asked for: a burst of changes is shown once, by the last.
+	std::atomic<uint32> menuGeneration{0};
 	bool resizable = true;
 	// A window's frame as last set, while its platform has not taken it: some ignore the
 	// geometry of a minimized window and later report, or restore, the frame from before.

@@ -122,6 +122,7 @@ enum
 {
 	B_ENTER = 0x0a,
 	B_ESCAPE = 0x1b,
+	B_DELETE = 0x7f,
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <MenuBar.h>
 #include <MenuItem.h>
+#include <Message.h>
 
 #include "ViewPrivate.h"
 
@@ -61,12 +62,77 @@ bool BMenu::AddItem(BMenu* submenu)
 {
 	if (submenu == NULL)
 		return false;
-	return AddMadeItem(this, new (std::nothrow) BMenuItem(submenu));
+	BMenuItem* item = new (std::nothrow) BMenuItem(submenu);
+	if (item == NULL)
+		return false;
+	if (!AddItem(item)) {
+		// The submenu stays the caller's: the item must not take it along.
+		item->fSubmenu = NULL;
+		submenu->fSuperitem = NULL;
+		delete item;
+		return false;
+	}
+	return true;
 }
 
 bool BMenu::AddSeparatorItem()
 {
 	return AddMadeItem(this, new (std::nothrow) BSeparatorItem);
+}
+
+BMenuItem* BMenu::RemoveItem(int32 index)
+{
+	if (index < 0 || index >= fCount)
+		return NULL;
+	BMenuItem* item = fItems[index];
+	for (int32 i = index + 1; i < fCount; i++)
+		fItems[i - 1] = fItems[i];
+	fCount--;
+	item->fSuper = NULL;
+	Mirror();
+	return item;
+}
+
+bool BMenu::RemoveItem(BMenuItem* item)
+{
+	int32 index = IndexOf(item);
+	if (index < 0)
+		return false;
+	return RemoveItem(index) != NULL;
+}
+
+int32 BMenu::IndexOf(const BMenuItem* item) const
+{
+	for (int32 i = 0; i < fCount; i++) {
+		if (fItems[i] == item)
+			return i;
+	}
+	return -1;
+}
+
+BMenuItem* BMenu::FindItem(uint32 command) const
+{
+	for (int32 i = 0; i < fCount; i++) {
+		BMenuItem* item = fItems[i];
+		if (item->Message() != NULL && item->Message()->what == command)
+			return item;
+		if (item->fSubmenu != NULL) {
+			if (BMenuItem* found = item->fSubmenu->FindItem(command))
+				return found;
+		}
+	}
+	return NULL;
+}
+
+void BMenu::SetEnabled(bool enabled)
+{
+	if (fSuperitem != NULL)
+		fSuperitem->SetEnabled(enabled);
+}
+
+bool BMenu::IsEnabled() const
+{
+	return fSuperitem == NULL || fSuperitem->IsEnabled();
 }
 
 int32 BMenu::CountItems() const
@@ -108,9 +174,13 @@ void BMenu::Mirror()
 			params.separator = item->fSeparator;
 			params.label = item->fLabel != NULL ? item->fLabel : "";
 			params.shortcut = item->fShortcut;
+			params.modifiers = item->fModifiers;
 			params.id = item->fId;
-			if (item->fSubmenu != NULL)
+			params.enabled = item->fEnabled;
+			if (item->fSubmenu != NULL) {
+				params.submenu = true;
 				params.items = describe(item->fSubmenu);
+			}
 			specs.push_back(params);
 		}
 		return specs;

@@ -1,5 +1,9 @@
 #include <MenuBar.h>
 
+#include <Window.h>
+
+#include "Display.h"
+#include "DisplayHook.h"
 #include "ViewPrivate.h"
 
 BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
@@ -7,7 +11,12 @@ BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layo
     : BMenu(frame, name, resizingMode, B_WILL_DRAW, layout, resizeToFit)
 {
 	Private()->fKind = display::VIEW_MENU_BAR;
-	Private()->fAttached = [this] { Mirror(); };
+	Private()->fAttached = [this] {
+		Mirror();
+		BWindow* window = Window();
+		if (window != NULL && window->KeyMenuBar() == this)
+			display::WindowSetKeyMenuBar(display::PeerOf(window), display::PeerOf(this));
+	};
 }
 
 BMenuBar::~BMenuBar()

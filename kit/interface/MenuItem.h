@@ -5,7 +5,10 @@
 
 class BMenu;
 
-// An item of a menu; it owns its message. Its shortcut works with the command key (Ctrl).
+// An item of a menu; it owns its message. A printable shortcut character works with the
+// command key (Ctrl) and the modifiers given besides; a key without a printable character
+// (B_DELETE, B_ESCAPE) works with exactly the modifiers given, 0 for the bare key. The menu
+// shows the shortcut beside the label.
 class BMenuItem : public BInvoker
 {
 public:
@@ -14,10 +17,17 @@ public:
 	virtual ~BMenuItem();
 
 	const char* Label() const;
+	// Copies the label; an item that stands for a submenu changes the submenu's title.
+	void SetLabel(const char* label);
 	char Shortcut(uint32* modifiers = NULL) const;
 	BMenu* Submenu() const;
 	BMenu* Menu() const;
 	bool IsSeparator() const;
+
+	// A disabled item is shown greyed, cannot be chosen and its shortcut does nothing; a
+	// disabled submenu item cannot be opened.
+	void SetEnabled(bool enabled);
+	bool IsEnabled() const;
 
 private:
 	friend class BMenu;
@@ -29,6 +39,7 @@ private:
 	BMenu* fSubmenu;
 	BMenu* fSuper;
 	bool fSeparator;
+	bool fEnabled;
 	int32 fId; // kit-internal: what the display reports when the item is chosen
 };
 

@@ -426,6 +426,8 @@ void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
 void BWindow::SetKeyMenuBar(BMenuBar* bar)
 {
 	fWindowPrivate->fKeyMenuBar = bar;
+	// A bar not yet in the window gets its widget later and tells the display then.
+	display::WindowSetKeyMenuBar(fWindowPrivate->fPeer, display::PeerOf(bar));
 }
 
 BMenuBar* BWindow::KeyMenuBar() const

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -214,6 +215,180 @@ TEST_F(Controls, MenuItemsAndTheirCtrlShortcutsReachTheWindow)
 	EXPECT_EQ(2u, fJournal.Of("w", 'abou').size());
 	window->fAgree = true;
 }
+
+// A bar with "File" (About) and "Edit": Remove on the bare Delete key, a disabled Undo and a
+// "Copy" submenu whose items take Ctrl+1 and Ctrl+2.
+struct MenuWindow
+{
+	RecordingWindow* window;
+	BMenuItem* remove;
+	BMenuItem* undo;
+	BMenu* copy;
+};
+
+class Menus : public Controls
+{
+protected:
+	MenuWindow ShowMenus()
+	{
+		MenuWindow made;
+		BMenuBar* bar = new BMenuBar(BRect(0, 0, 300, 16), NULL);
+		BMenu* file = new BMenu("File");
+		file->AddItem(new BMenuItem("About", new BMessage('abou'), 'A'));
+		bar->AddItem(file);
+		BMenu* edit = new BMenu("Edit");
+		made.remove = new BMenuItem("Remove", new BMessage('rmv!'), B_DELETE);
+		edit->AddItem(made.remove);
+		made.undo = new BMenuItem("Undo", new BMessage('und!'), 'Z');
+		made.undo->SetEnabled(false);
+		edit->AddItem(made.undo);
+		made.copy = new BMenu("Copy");
+		for (int32 i = 0; i < 2; i++) {
+			BMessage* message = new BMessage('cpy!');
+			message->AddInt32("index", i);
+			made.copy->AddItem(new BMenuItem(i == 0 ? "user" : "password", message, '1' + i));
+		}
+		edit->AddItem(made.copy);
+		bar->AddItem(edit);
+		made.window = ShowWindow(kFrame, "w", [bar](BWindow* w) {
+			w->AddChild(bar);
+			w->SetKeyMenuBar(bar);
+		});
+		return made;
+	}
+
+	std::vector<int32> CopiedIndexes()
+	{
+		std::vector<int32> indexes;
+		for (const Received& got : fJournal.Of("w", 'cpy!')) {
+			int32 index = -1;
+			got.copy.FindInt32("index", &index);
+			indexes.push_back(index);
+		}
+		return indexes;
+	}
+};
+
+TEST_F(Menus, ShowTheirShortcutsAndTakeThemFromSubmenusAndBareKeys)
+{
+	MenuWindow menus = ShowMenus();
+	struct Case
+	{
+		const char* label;
+		const char* shortcut;
+	};
+	const Case cases[] = {
+	    {"About", "Ctrl+A"}, {"Remove", "Del"},      {"Undo", "Ctrl+Z"},
+	    {"user", "Ctrl+1"},  {"password", "Ctrl+2"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.label);
+		driver::MenuItemShown shown = driver::MenuItemState(menus.window, c.label);
+		EXPECT_TRUE(shown.found);
+		EXPECT_EQ(c.shortcut, shown.shortcut);
+	}
+	EXPECT_EQ(std::vector<std::string>({"user", "password"}),
+	          driver::MenuItemState(menus.window, "Copy").items);
+
+	ASSERT_TRUE(driver::PressKey(menus.window, "Delete"));
+	EXPECT_EQ(1u, fJournal.Of("w", 'rmv!').size());
+	// Delete is the bare key: with Ctrl it is another one.
+	ASSERT_TRUE(driver::PressKey(menus.window, "Ctrl+Delete"));
+	ASSERT_TRUE(driver::PressKey(menus.window, "Ctrl+2"));
+	ASSERT_TRUE(driver::PressKey(menus.window, "Ctrl+1"));
+	ASSERT_TRUE(driver::ChooseMenuItem(menus.window, "password"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(1u, fJournal.Of("w", 'rmv!').size());
+	EXPECT_EQ(std::vector<int32>({1, 0, 1}), CopiedIndexes());
+}
+
+TEST_F(Menus, ADisabledItemIsGreyedAndNeitherItNorItsShortcutSendsAnything)
+{
+	MenuWindow menus = ShowMenus();
+	EXPECT_FALSE(driver::MenuItemState(menus.window, "Undo").enabled);
+	ASSERT_TRUE(driver::PressKey(menus.window, "Ctrl+Z"));
+	ASSERT_TRUE(driver::ChooseMenuItem(menus.window, "Undo"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_TRUE(fJournal.Of("w", 'und!').empty());
+
+	ASSERT_TRUE(menus.window->Lock());
+	menus.undo->SetEnabled(true);
+	EXPECT_TRUE(menus.undo->IsEnabled());
+	menus.remove->SetEnabled(false);
+	menus.copy->SetEnabled(false);
+	EXPECT_FALSE(menus.copy->IsEnabled());
+	menus.window->Unlock();
+	EXPECT_TRUE(driver::MenuItemState(menus.window, "Undo").enabled);
+	EXPECT_FALSE(driver::MenuItemState(menus.window, "Remove").enabled);
+	EXPECT_FALSE(driver::MenuItemState(menus.window, "Copy").enabled);
+	ASSERT_TRUE(driver::PressKey(menus.window, "Ctrl+Z"));
+	ASSERT_TRUE(driver::PressKey(menus.window, "Delete"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(1u, fJournal.Of("w", 'und!').size());
+	EXPECT_TRUE(fJournal.Of("w", 'rmv!').empty());
+	// The items of a disabled submenu are out of reach, by mouse and by key.
+	EXPECT_FALSE(driver::ChooseMenuItem(menus.window, "user"));
+	ASSERT_TRUE(driver::CloseMenus(menus.window));
+	ASSERT_TRUE(driver::PressKey(menus.window, "Ctrl+1"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_TRUE(CopiedIndexes().empty());
+}
+
+TEST_F(Menus, ItemsChangedRemovedAndAddedShowAtOnceWithTheirKeys)
+{
+	MenuWindow menus = ShowMenus();
+	ASSERT_TRUE(menus.window->Lock());
+	menus.copy->ItemAt(0)->SetLabel("login");
+	BMenuItem* removed = menus.copy->RemoveItem(1);
+	ASSERT_NE(removed, nullptr);
+	EXPECT_EQ(nullptr, removed->Menu());
+	delete removed;
+	EXPECT_EQ(nullptr, menus.copy->RemoveItem(1));
+	BMessage* message = new BMessage('cpy!');
+	message->AddInt32("index", 7);
+	menus.copy->AddItem(new BMenuItem("pin", message, '3'));
+	EXPECT_EQ(menus.undo, menus.window->KeyMenuBar()->FindItem('und!'));
+	EXPECT_EQ(nullptr, menus.window->KeyMenuBar()->FindItem('none'));
+	menus.window->Unlock();
+
+	EXPECT_EQ(std::vector<std::string>({"login", "pin"}),
+	          driver::MenuItemState(menus.window, "Copy").items);
+	EXPECT_FALSE(driver::MenuItemState(menus.window, "password").found);
+	ASSERT_TRUE(driver::PressKey(menus.window, "Ctrl+2"));
+	ASSERT_TRUE(driver::PressKey(menus.window, "Ctrl+3"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(std::vector<int32>({7}), CopiedIndexes());
+}
+
+struct MenuKey
+{
+	const char* key;
+	const char* opens;
+};
+
+class MenuKeys : public Menus, public testing::WithParamInterface<MenuKey>
+{
+};
+
+TEST_P(MenuKeys, OpenTheKeyMenuBarsMenu)
+{
+	MenuWindow menus = ShowMenus();
+	EXPECT_EQ("", driver::OpenMenuTitle(menus.window));
+	ASSERT_TRUE(driver::PressKey(menus.window, GetParam().key));
+	EXPECT_EQ(GetParam().opens, driver::OpenMenuTitle(menus.window));
+	ASSERT_TRUE(driver::PressKey(menus.window, "Escape"));
+	ASSERT_TRUE(driver::CloseMenus(menus.window));
+	EXPECT_EQ("", driver::OpenMenuTitle(menus.window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuKeys,
+                         testing::Values(MenuKey{"F10", "File"}, MenuKey{"Alt+F", "File"},
+                                         MenuKey{"Alt+E", "Edit"}),
+                         [](const testing::TestParamInfo<MenuKey>& info) {
+	                         std::string name = info.param.key;
+	                         name.erase(std::remove(name.begin(), name.end(), '+'), name.end());
+	                         return name;
+                         });
 
 TEST_F(Controls, ATextControlHoldsWhatIsTypedAndWhatIsSet)
 {

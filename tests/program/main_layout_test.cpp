@@ -168,7 +168,8 @@ TEST_F(MainLayout, TheWindowIsADocumentWindowWithAFileMenu)
 	BMenuBar* bar = fWindow->KeyMenuBar();
 	ASSERT_NE(bar, nullptr);
 	EXPECT_EQ(bar->Layout(), B_ITEMS_IN_ROW);
-	ASSERT_EQ(bar->CountItems(), 1);
+	ASSERT_EQ(bar->CountItems(), 2);
+	EXPECT_STREQ(bar->ItemAt(1)->Label(), "Entry");
 	BMenu* file = bar->ItemAt(0)->Submenu();
 	ASSERT_NE(file, nullptr);
 	EXPECT_STREQ(bar->ItemAt(0)->Label(), "File");
@@ -182,6 +183,43 @@ TEST_F(MainLayout, TheWindowIsADocumentWindowWithAFileMenu)
 	EXPECT_STREQ(file->ItemAt(2)->Label(), "Quit");
 	EXPECT_EQ(file->ItemAt(2)->Command(), (uint32)B_QUIT_REQUESTED);
 	EXPECT_EQ(file->ItemAt(2)->Shortcut(), 'Q');
+
+	// Beside it, "Entry": the buttons' commands and the keyboard's own, with their keys.
+	BMenu* entry = bar->ItemAt(1)->Submenu();
+	ASSERT_NE(entry, nullptr);
+	EXPECT_EQ(bar->ItemAt(1)->Message(), nullptr);
+	struct Item
+	{
+		const char* label; // NULL: a separator
+		uint32 command;
+		char shortcut;
+	};
+	const Item items[] = {
+	    {"Add", 'addE', 'N'},
+	    {"Change", 'iEnI', 'E'},
+	    {"Remove", 'rmvE', B_DELETE},
+	    {NULL, 0, 0},
+	    {"Copy", 0, 0},
+	    {"Open URL", 'cpyU', 'U'},
+	    {NULL, 0, 0},
+	    {"Find Entry", 'fndE', 'F'},
+	    {"Undo", 'undo', 'Z'},
+	};
+	ASSERT_EQ(entry->CountItems(), (int32)(sizeof(items) / sizeof(items[0])));
+	for (int32 i = 0; i < entry->CountItems(); i++) {
+		SCOPED_TRACE(i);
+		BMenuItem* item = entry->ItemAt(i);
+		if (items[i].label == NULL) {
+			EXPECT_TRUE(item->IsSeparator());
+			continue;
+		}
+		EXPECT_STREQ(item->Label(), items[i].label);
+		EXPECT_EQ(item->Command(), items[i].command);
+		uint32 modifiers = 1;
+		EXPECT_EQ(item->Shortcut(&modifiers), items[i].shortcut);
+		EXPECT_EQ(modifiers, 0u);
+	}
+	EXPECT_NE(entry->ItemAt(4)->Submenu(), nullptr);
 }
 
 TEST_F(MainLayout, GrowingTheWindowWidensTheListAndMovesTheRightSideWithTheEdge)

@@ -615,6 +615,36 @@ TEST_F(PropertiesTest, OkWithoutANameKeepsTheEditorOpenWithTheFocusInTheName)
 	}
 }
 
+TEST_F(PropertiesTest, TabGoesThroughTheFieldsAndButtonsInTheirOrderOnScreen)
+{
+	OpenEditor(new BMessage(kNewEntry));
+	std::vector<BView*> expected = {Control("text:name"), Control("text:url")};
+	for (size_t row = 0; row < 5; row++) {
+		expected.push_back(Control("textctrl:key", row));
+		expected.push_back(Control("textctrl:value", row));
+	}
+	ASSERT_TRUE(fEditor->Lock());
+	expected.push_back(fEditor->FindView("button:OK"));
+	expected.push_back(fEditor->FindView("button:Cancel"));
+	fEditor->Unlock();
+	for (BView* view : expected)
+		ASSERT_NE(view, nullptr);
+
+	ASSERT_TRUE(driver::Type(Control("text:name"), ""));
+	EXPECT_EQ(driver::FocusedView(fEditor), expected[0]);
+	for (size_t i = 1; i <= expected.size(); i++) {
+		SCOPED_TRACE(i);
+		ASSERT_TRUE(driver::PressKey(fEditor, "Tab"));
+		// After Cancel, round to the name again.
+		EXPECT_EQ(driver::FocusedView(fEditor), expected[i % expected.size()]);
+	}
+	// And back with Shift+Tab: Cancel before OK.
+	ASSERT_TRUE(driver::PressKey(fEditor, "Shift+Tab"));
+	EXPECT_EQ(driver::FocusedView(fEditor), expected.back());
+	ASSERT_TRUE(driver::PressKey(fEditor, "Shift+Tab"));
+	EXPECT_EQ(driver::FocusedView(fEditor), expected[expected.size() - 2]);
+}
+
 TEST_F(PropertiesTest, OkKeepsTheEditorOpenWhenItsOpenerHasGone)
 {
 	OpenEditor(new BMessage(kNewEntry));

@@ -111,9 +111,16 @@ bool ShownOnScreen(QWidget* widget)
 	return widget != nullptr && widget->isVisible();
 }
 
-QString Plain(QString text)
+// A label without its mnemonic marker, with "&&" as "&".
+QString Plain(const QString& text)
 {
-	return text.replace(QLatin1String("&&"), QLatin1String("&"));
+	QString plain;
+	for (qsizetype i = 0; i < text.size(); i++) {
+		if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+			i++;
+		plain += text[i];
+	}
+	return plain;
 }
 
 // Makes the window the active one, as a click on it would; synchronous, so that no event
@@ -323,6 +330,37 @@ bool ResizeByUser(BWindow* window, int width, int height)
 	return WaitForLooper(window) && done;
 }
 
+// The path to the first item with the label, depth first: the bar's title action, then each
+// submenu's action, then the item itself.
+static bool FindMenuPath(QMenu* menu, const QString& wanted, std::vector<QAction*>* path)
+{
+	for (QAction* item : menu->actions()) {
+		if (item->isSeparator())
+			continue;
+		path->push_back(item);
+		if (Plain(item->text()) == wanted)
+			return true;
+		if (item->menu() != nullptr && FindMenuPath(item->menu(), wanted, path))
+			return true;
+		path->pop_back();
+	}
+	return false;
+}
+
+static QMenuBar* MenuPath(QWidget* window, const QString& wanted, std::vector<QAction*>* path)
+{
+	for (QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+		for (QAction* title : bar->actions()) {
+			if (title->menu() == nullptr)
+				continue;
+			path->assign(1, title);
+			if (FindMenuPath(title->menu(), wanted, path))
+				return bar;
+		}
+	}
+	return nullptr;
+}
+
 bool ChooseMenuItem(BWindow* window, const char* label)
 {
 	if (window == NULL || label == NULL)
@@ -334,28 +372,92 @@ bool ChooseMenuItem(BWindow* window, const char* label)
 		if (!ShownOnScreen(widget))
 			return;
 		MakeActive(widget);
-		for (QMenuBar* bar : widget->findChildren<QMenuBar*>()) {
-			for (QAction* title : bar->actions()) {
-				QMenu* menu = title->menu();
-				if (menu == nullptr)
-					continue;
-				for (QAction* item : menu->actions()) {
-					if (item->isSeparator() || Plain(item->text()) != wanted)
-						continue;
-					// Open the menu from the bar, then click the item.
-					QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
-					                  bar->actionGeometry(title).center());
-					if (!menu->isVisible())
-						return;
-					QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-					                  menu->actionGeometry(item).center());
-					done = true;
-					return;
-				}
+		std::vector<QAction*> path;
+		QMenuBar* bar = MenuPath(widget, wanted, &path);
+		if (bar == nullptr)
+			return;
+		// Open the menu from the bar, each submenu through its item, then click the item.
+		QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+		                  bar->actionGeometry(path[0]).center());
+		for (size_t i = 1; i < path.size(); i++) {
+			QMenu* menu = path[i - 1]->menu();
+			if (menu == nullptr || !menu->isVisible())
+				return;
+			QPoint at = menu->actionGeometry(path[i]).center();
+			if (path[i]->menu() == nullptr) {
+				QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+				continue;
+			}
+			// A submenu opens after a delay under the pointer: go to it with Down and open it
+			// at once with Right.
+			for (int tries = 0; menu->activeAction() != path[i] && tries <= menu->actions().size();
+			     tries++)
+				QTest::keyClick(menu, Qt::Key_Down);
+			if (menu->activeAction() != path[i])
+				return;
+			QTest::keyClick(menu, Qt::Key_Right);
+		}
+		done = true;
+	});
+	return WaitForLooper(window) && done;
+}
+
+MenuItemShown MenuItemState(BWindow* window, const char* label)
+{
+	MenuItemShown shown;
+	if (window == NULL || label == NULL)
+		return shown;
+	QString wanted = QString::fromUtf8(label);
+	display::RunSync([window, wanted, &shown] {
+		QWidget* widget = WindowWidget(window);
+		if (widget == nullptr)
+			return;
+		std::vector<QAction*> path;
+		if (MenuPath(widget, wanted, &path) == nullptr || path.size() < 2)
+			return;
+		QAction* item = path.back();
+		shown.found = true;
+		shown.enabled = item->isEnabled();
+		shown.shortcut = item->shortcut().toString(QKeySequence::PortableText).toStdString();
+		if (item->menu() != nullptr) {
+			for (QAction* sub : item->menu()->actions()) {
+				if (!sub->isSeparator())
+					shown.items.push_back(Plain(sub->text()).toStdString());
 			}
 		}
 	});
-	return WaitForLooper(window) && done;
+	return shown;
+}
+
+std::string OpenMenuTitle(BWindow* window)
+{
+	std::string title;
+	if (window == NULL)
+		return title;
+	display::Fence();
+	display::RunSync([window, &title] {
+		QWidget* widget = WindowWidget(window);
+		if (widget == nullptr)
+			return;
+		for (QMenuBar* bar : widget->findChildren<QMenuBar*>()) {
+			for (QAction* action : bar->actions()) {
+				if (action->menu() != nullptr && action->menu()->isVisible())
+					title = Plain(action->text()).toStdString();
+			}
+		}
+	});
+	return title;
+}
+
+bool CloseMenus(BWindow* window)
+{
+	if (window == NULL)
+		return false;
+	display::RunSync([] {
+		while (QWidget* popup = QApplication::activePopupWidget())
+			popup->close();
+	});
+	return WaitForLooper(window);
 }
 
 BView* FocusedView(BWindow* window)

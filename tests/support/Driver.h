@@ -44,8 +44,23 @@ bool PressKey(BWindow* window, const char* key);
 bool PressCloseBox(BWindow* window);
 // The user resizes the window's content area to width by height pixels.
 bool ResizeByUser(BWindow* window, int width, int height);
-// Triggers the menu item with that label as a user would (click its menu, then the item).
+// Triggers the menu item with that label as a user would (click its menu, then the item; an
+// item of a submenu through the submenu's item). The first item with the label, depth first.
 bool ChooseMenuItem(BWindow* window, const char* label);
+
+// A menu item as the menu shows it, found as ChooseMenuItem finds it: a submenu's item too.
+struct MenuItemShown
+{
+	bool found = false;
+	bool enabled = false;
+	std::string shortcut;           // as the menu writes it ("Ctrl+N", "Del"), empty for none
+	std::vector<std::string> items; // a submenu's item labels
+};
+MenuItemShown MenuItemState(BWindow* window, const char* label);
+// The title of the window's menu that is dropped down now ("File"), empty when none is.
+std::string OpenMenuTitle(BWindow* window);
+// Closes any menu that is dropped down, as Escape does.
+bool CloseMenus(BWindow* window);
 
 // The view of the window whose widget has the window's keyboard focus (for a text control, its
 // edit field), as Qt sees it; NULL when no view of the window has it.

@@ -1,0 +1,34 @@
+#ifndef WN_UNDO_STACK_H
+#define WN_UNDO_STACK_H
+
+#include <SupportDefs.h>
+
+class BMessage;
+
+// The steps that undo the main window's latest changes to the entries, newest on top. Each step
+// is a message the stack owns; past its limit the oldest step is dropped.
+class WnUndoStack
+{
+public:
+	explicit WnUndoStack(int32 limit);
+	~WnUndoStack();
+
+	// Takes ownership of the step; false, with the step still the caller's, when the stack
+	// cannot hold it.
+	bool Push(BMessage* step);
+	// The newest step, now the caller's; NULL when there is none.
+	BMessage* Pop();
+	int32 CountSteps() const { return fCount; }
+	bool IsEmpty() const { return fCount == 0; }
+
+private:
+	WnUndoStack(const WnUndoStack&);
+	WnUndoStack& operator=(const WnUndoStack&);
+
+	BMessage** fSteps; // oldest first
+	int32 fCount;
+	int32 fCapacity;
+	int32 fLimit;
+};
+
+#endif
