@@ -2,35 +2,19 @@
 # The main window from the keyboard, each shortcut pressed once with the real X input: Ctrl+1
 # and Ctrl+2 copy the selected entry's values, Ctrl+U opens its URL, Ctrl+N, Ctrl+E and Enter
 # open the editor, Ctrl+F puts the focus in the list for its type-ahead, F10 and Alt+F drop
-# the File menu down (screenshots: e2e-menu-*.png). Then Delete removes an entry and Ctrl+Z brings it back: saved at once,
-# and there after a quit and a new start.
+# the File menu down (screenshots: e2e-menu-*.png). Then Delete removes an entry and Ctrl+Z
+# brings it back: saved at once, and there after a quit and a new start.
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
-WRENNICK=$1
-OUT_DIR=$2
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_setup
+e2e_setup "$1" "$2"
 
 URL="https://bank.example/login"
-mkdir -p "$(dirname "$STATE")"
-T=$'\t'
-cat >"$STATE" <<EOF
-<State version = 1.0>
-${T}<Window type = WnEntryWindow>
-${T}${T}<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>
-${T}${T}<Entries>
-${T}${T}${T}<Entry name = bank url = $URL>
-${T}${T}${T}${T}<key_value key = user value = alice></key_value>
-${T}${T}${T}${T}<key_value key = password value = s3cret></key_value>
-${T}${T}${T}</Entry>
-${T}${T}${T}<Entry name = mail>
-${T}${T}${T}${T}<key_value key = login value = bob></key_value>
-${T}${T}${T}</Entry>
-${T}${T}</Entries>
-${T}</Window>
-</State>
-EOF
+{
+	state_entry "bank url = $URL" user alice password s3cret
+	state_entry mail login bob
+} | write_state
 chmod 600 "$STATE"
 
 key() {
