@@ -41,6 +41,9 @@ public:
 	// end of the session) could not save the state.
 	int ExitStatus() const;
 
+	// Where the state file is, found without creating anything.
+	static status_t StateFilePath(BPath* path);
+
 	// The settings folder and the state file.
 	bool VerifySettingsDirectory();
 	// A new open file in the settings folder (the caller deletes it), or NULL.
