@@ -67,7 +67,14 @@ check_installed_tree() {
 		[ "$(identify -format '%m %wx%h' "$png" 2>/dev/null)" = "PNG ${size}x$size" ] ||
 			fail "$png is not a ${size}x$size PNG"
 	done
-	grep -q '<svg' "$share/icons/hicolor/scalable/apps/$icon.svg" || fail "no scalable icon"
+	# Every size is drawn from the one scalable image (tools/render-icons.sh).
+	local svg="$share/icons/hicolor/scalable/apps/$icon.svg" differ
+	for size in $ICON_SIZES; do
+		rsvg-convert -w "$size" -h "$size" "$svg" -o "$WORK/drawn.png" || fail "cannot draw $svg"
+		differ=$(compare -metric AE -fuzz 3% "$WORK/drawn.png" \
+			"$share/icons/hicolor/${size}x$size/apps/$icon.png" null: 2>&1)
+		[ "$differ" = 0 ] || fail "the ${size}x$size icon is not the SVG drawn ($differ pixels differ)"
+	done
 
 	appstreamcli validate --no-net "$metainfo" >"$WORK/appstream.log" 2>&1 ||
 		fail "appstreamcli validate: $(cat "$WORK/appstream.log")"
