@@ -27,13 +27,18 @@ namespace {
 const bigtime_t kWindowsGoneTimeout = 10 * 1000 * 1000;
 
 // The process's arguments, as the platform hands them to the application. glibc calls the
-// functions of .init_array with main's argc and argv.
-std::vector<std::string> gArguments;
+// functions of .init_array with main's argc and argv. Made on first use: this file's own
+// static initialization may run after KeepArguments.
+std::vector<std::string>& Arguments()
+{
+	static std::vector<std::string> arguments;
+	return arguments;
+}
 
 void KeepArguments(int argc, char** argv, char**)
 {
 	for (int i = 0; i < argc && argv != NULL && argv[i] != NULL; i++)
-		gArguments.push_back(argv[i]);
+		Arguments().push_back(argv[i]);
 }
 
 typedef void (*InitFunction)(int, char**, char**);
@@ -41,8 +46,8 @@ __attribute__((section(".init_array"), used)) InitFunction gKeepArguments = Keep
 
 void FillArgvMessage(BMessage* message)
 {
-	message->AddInt32("argc", (int32)gArguments.size());
-	for (const std::string& argument : gArguments)
+	message->AddInt32("argc", (int32)Arguments().size());
+	for (const std::string& argument : Arguments())
 		message->AddString("argv", argument.c_str());
 	char cwd[PATH_MAX];
 	if (getcwd(cwd, sizeof(cwd)) != NULL)
@@ -113,7 +118,7 @@ BApplication::~BApplication()
 
 thread_id BApplication::Run()
 {
-	if (gArguments.size() > 1) {
+	if (Arguments().size() > 1) {
 		BMessage arguments(B_ARGV_RECEIVED);
 		FillArgvMessage(&arguments);
 		PostMessage(&arguments);
