@@ -32,6 +32,11 @@ cleanup() {
 trap cleanup EXIT
 X_DISPLAY=$DISPLAY
 unset DISPLAY QT_QPA_PLATFORM
+# In a sanitizer build: whole stacks, so that the leak checker tells what Qt's Wayland plugin
+# keeps at the end (lsan-wayland.supp) from what is ours.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
+cat "$E2E_DIR/lsan.supp" "$E2E_DIR/lsan-wayland.supp" >"$WORK/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$WORK/lsan.supp"
 
 # No panel and no on-screen keyboard: the windows and the keys are the program's alone.
 printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nstartup-animation=none\nanimation=none\n[input-method]\npath=\n' \
