@@ -4,8 +4,12 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # How long `make fuzz` runs each harness.
 FUZZ_SECONDS ?= 60
+# Where `make install` puts the program, under DESTDIR when that is given.
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all deps configure build run test test-sanitize test-tsan fuzz bench format clean
+.PHONY: all deps configure build run test test-sanitize test-tsan fuzz bench format clean \
+	install uninstall deb
 
 all: build
 
@@ -47,8 +51,19 @@ bench: deps
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes exactly the files an install of this build puts there.
+uninstall: build
+	@sh tools/uninstall.sh "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
+
+# The Debian package, built in a folder of its own; it ends up in build-deb/.
+deb: deps
+	@sh tools/build-deb.sh build-deb
+
 format:
 	@find kit markup entries app windows tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-tsan build-fuzz build-bench
+	rm -rf $(BUILD) build-sanitize build-tsan build-fuzz build-bench build-deb

@@ -41,6 +41,9 @@ public:
 	// end of the session) could not save the state.
 	int ExitStatus() const;
 
+	// Where the state file is, found without creating anything.
+	static status_t StateFilePath(BPath* path);
+
 	// The state file.
 	// B_OK when "state" (or the file it links to) was replaced by a completely written
 	// document; otherwise the error, and the previous file is left as it was.

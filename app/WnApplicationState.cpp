@@ -100,6 +100,18 @@ static status_t MakeFolder(BDirectory& dir, const char* name)
 	return dir.CreateDirectory(name, NULL);
 }
 
+status_t WnApplication::StateFilePath(BPath* path)
+{
+	status_t status = find_directory(B_USER_SETTINGS_DIRECTORY, path, false, NULL);
+	if (status == B_OK)
+		status = path->Append(kCompanyFolder);
+	if (status == B_OK)
+		status = path->Append(kProgramFolder);
+	if (status == B_OK)
+		status = path->Append(kStateFile);
+	return status;
+}
+
 status_t WnApplication::SettingsFolder(BPath* folder)
 {
 	BPath settings;

@@ -1,11 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only those that are missing.
+# (debhelper, lintian and the validators build and check the package and the desktop files;
+# librsvg2-bin draws the icons from their SVG; wl-clipboard reads the Wayland clipboard.)
 # With "fuzz", also clang with its libFuzzer and sanitizer runtimes and the symbolizer, which
 # only `make fuzz` needs.
 set -e
 PACKAGES="cmake make g++ pkg-config qt6-base-dev libglib2.0-dev libxcb1-dev libgtest-dev libgmock-dev \
 libbenchmark-dev xvfb xdotool xclip xauth fonts-dejavu-core imagemagick x11-utils locales \
-openbox inotify-tools weston qt6-wayland"
+openbox inotify-tools weston qt6-wayland \
+build-essential desktop-file-utils appstream man-db groff-base debhelper dpkg-dev lintian librsvg2-bin \
+wl-clipboard"
 if [ "${1:-}" = fuzz ]; then
 	PACKAGES="$PACKAGES clang libclang-rt-14-dev llvm"
 fi

@@ -11,8 +11,12 @@
 #include "WindowList.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 BApplication* be_app = NULL;
 BMessenger be_app_messenger;
@@ -21,6 +25,55 @@ namespace {
 
 // How long Run waits for the windows that agreed to quit to finish going.
 const bigtime_t kWindowsGoneTimeout = 10 * 1000 * 1000;
+
+// The process's arguments, as the platform hands them to the application. glibc calls the
+// functions of .init_array with main's argc and argv. Made on first use: this file's own
+// static initialization may run after KeepArguments.
+std::vector<std::string>& Arguments()
+{
+	static std::vector<std::string> arguments;
+	return arguments;
+}
+
+void KeepArguments(int argc, char** argv, char**)
+{
+	for (int i = 0; i < argc && argv != NULL && argv[i] != NULL; i++)
+		Arguments().push_back(argv[i]);
+}
+
+typedef void (*InitFunction)(int, char**, char**);
+__attribute__((section(".init_array"), used)) InitFunction gKeepArguments = KeepArguments;
+
+void FillArgvMessage(BMessage* message)
+{
+	message->AddInt32("argc", (int32)Arguments().size());
+	for (const std::string& argument : Arguments())
+		message->AddString("argv", argument.c_str());
+	char cwd[PATH_MAX];
+	if (getcwd(cwd, sizeof(cwd)) != NULL)
+		message->AddString("cwd", cwd);
+}
+
+// Calls ArgvReceived with the strings of the message; argv ends with a NULL.
+void DeliverArgv(BApplication* application, BMessage* message)
+{
+	int32 argc = 0;
+	if (message->FindInt32("argc", &argc) != B_OK || argc < 1)
+		return;
+	std::vector<char*> argv;
+	for (int32 i = 0; i < argc; i++) {
+		const char* argument = NULL;
+		if (message->FindString("argv", i, &argument) != B_OK)
+			break;
+		argv.push_back(strdup(argument));
+	}
+	int32 count = (int32)argv.size();
+	argv.push_back(NULL);
+	if (count == argc)
+		application->ArgvReceived(count, argv.data());
+	for (char* argument : argv)
+		free(argument);
+}
 
 } // namespace
 
@@ -65,6 +118,11 @@ BApplication::~BApplication()
 
 thread_id BApplication::Run()
 {
+	if (Arguments().size() > 1) {
+		BMessage arguments(B_ARGV_RECEIVED);
+		FillArgvMessage(&arguments);
+		PostMessage(&arguments);
+	}
 	PostMessage(B_READY_TO_RUN);
 	thread_id id = Private()->RunHere();
 	// The windows that agreed are on their way out; the display serves their last requests.
@@ -101,6 +159,8 @@ bool BApplication::QuitRequested()
 	}
 }
 
+void BApplication::ArgvReceived(int32, char**) {}
+
 void BApplication::ReadyToRun() {}
 
 void BApplication::AboutRequested() {}
@@ -116,6 +176,9 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		switch (message->what) {
 		case B_ABOUT_REQUESTED:
 			AboutRequested();
+			return;
+		case B_ARGV_RECEIVED:
+			DeliverArgv(this, message);
 			return;
 		case B_READY_TO_RUN:
 			ReadyToRun();

@@ -31,6 +31,9 @@ public:
 	// Asks each window, on that window's own thread, whether it may close; windows that agree
 	// close. True when all agreed.
 	virtual bool QuitRequested();
+	// With the arguments of the start (B_ARGV_RECEIVED), before ReadyToRun; argv[0] is the
+	// program's name. Does nothing here.
+	virtual void ArgvReceived(int32 argc, char** argv);
 	virtual void ReadyToRun();
 	virtual void AboutRequested();
 	virtual void MessageReceived(BMessage* message);

@@ -186,12 +186,22 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 	}
 }
 
+// Whether a window can learn where it is on the screen. A Wayland client cannot: Qt reports
+// the origin, which a saved frame must not take for the place the user left the window.
+bool PositionKnown()
+{
+	return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 // A window's frame as the program set it, whether or not its platform has taken it yet.
 QRect CurrentFrame(Peer* window)
 {
 	if (window->heldFrame.isValid())
 		return window->heldFrame;
-	return window->widget->geometry();
+	QRect frame = window->widget->geometry();
+	if (!PositionKnown())
+		frame.moveTo(window->placedAt);
+	return frame;
 }
 
 // Gives the window that frame, on its platform window too: the widget passes no geometry on
@@ -200,6 +210,7 @@ QRect CurrentFrame(Peer* window)
 void PlaceWindow(Peer* window, const QRect& frame)
 {
 	QWidget* widget = window->widget;
+	window->placedAt = frame.topLeft();
 	widget->setGeometry(frame);
 	QRect placed = widget->geometry();
 	QWindow* handle = widget->windowHandle();
@@ -253,6 +264,7 @@ Peer* WindowCreate(const WindowParams& params)
 		window->setWindowTitle(FromUtf8(params.title));
 		QRect geometry = ToQt(params.frame);
 		window->setGeometry(geometry);
+		peer->placedAt = geometry.topLeft();
 		if (!peer->resizable)
 			window->setFixedSize(geometry.size());
 		window->setProperty("wnLaidOut", QRect(QPoint(0, 0), geometry.size()));

@@ -14,6 +14,7 @@
 #include <WindowList.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -32,12 +33,22 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+
+// The application's icon is compiled into the kit (AppIcon.qrc), so a window shows it wherever
+// the executable runs from. Outside any namespace, as Qt's resource initializer is declared.
+static void InitAppIconResource()
+{
+	Q_INIT_RESOURCE(AppIcon);
+}
 
 namespace display {
 
 namespace {
 
-const char* const kNoDisplayLine = "wrennick: cannot open the display (is DISPLAY set?)";
+// The one name the desktop entry, the AppStream metadata and the icon go by.
+const char* const kAppId = "net.hollowfen.Wrennick";
 const char* const kLostLine = "wrennick: the display connection was lost";
 
 // How long the end after a lost display waits for the loopers to finish what they were doing.
@@ -144,13 +155,14 @@ bool IsConnectionBroken(const QString& text)
 }
 
 void LoseDisplay();
+std::string NoDisplayLine();
 
 void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
 	bool broken = IsConnectionBroken(text);
 	if (type == QtFatalMsg || broken) {
 		if (gStarting.load()) {
-			fprintf(stderr, "%s\n", kNoDisplayLine);
+			fprintf(stderr, "%s\n", NoDisplayLine().c_str());
 			fflush(stderr);
 			_exit(1);
 		}
@@ -183,14 +195,19 @@ void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& te
 	fputs(line.c_str(), stderr);
 }
 
-// Whether one of the platforms Qt would try can work here. Qt's xcb plugin aborts the process
-// by itself without DISPLAY; we say why instead.
-bool PlatformAvailable()
+// The displays Qt would try, from QT_QPA_PLATFORM ("xcb;wayland" when it is not set).
+struct Platforms
 {
+	bool x11 = false;
+	bool wayland = false;
+	bool other = false; // one that needs no display server, such as offscreen
+};
+
+Platforms RequestedPlatforms()
+{
+	Platforms platforms;
 	const char* requested = getenv("QT_QPA_PLATFORM");
 	std::string names = requested != NULL && requested[0] != '\0' ? requested : "xcb;wayland";
-	const char* x = getenv("DISPLAY");
-	const char* wayland = getenv("WAYLAND_DISPLAY");
 	size_t start = 0;
 	while (start <= names.size()) {
 		size_t end = names.find(';', start);
@@ -198,18 +215,66 @@ bool PlatformAvailable()
 			end = names.size();
 		std::string name = names.substr(start, end - start);
 		name = name.substr(0, name.find(':'));
-		if (name == "xcb") {
-			if (x != NULL && x[0] != '\0')
-				return true;
-		} else if (name.compare(0, 7, "wayland") == 0) {
-			if (wayland != NULL && wayland[0] != '\0')
-				return true;
-		} else if (!name.empty()) {
-			return true;
-		}
+		if (name == "xcb")
+			platforms.x11 = true;
+		else if (name.compare(0, 7, "wayland") == 0)
+			platforms.wayland = true;
+		else if (!name.empty())
+			platforms.other = true;
 		start = end + 1;
 	}
-	return false;
+	return platforms;
+}
+
+bool IsSet(const char* variable)
+{
+	const char* value = getenv(variable);
+	return value != NULL && value[0] != '\0';
+}
+
+// Whether one of the platforms Qt would try can work here. Qt's xcb plugin aborts the process
+// by itself without DISPLAY; we say why instead.
+bool PlatformAvailable()
+{
+	Platforms platforms = RequestedPlatforms();
+	return platforms.other || (platforms.x11 && IsSet("DISPLAY")) ||
+	       (platforms.wayland && IsSet("WAYLAND_DISPLAY"));
+}
+
+// One line that names the displays tried: "no X11 or Wayland display: DISPLAY and
+// WAYLAND_DISPLAY are unset", or "cannot open an X11 display (DISPLAY=:5)".
+std::string NoDisplayLine()
+{
+	Platforms platforms = RequestedPlatforms();
+	if (!platforms.x11 && !platforms.wayland)
+		return "wrennick: cannot open the display";
+	std::vector<std::pair<const char*, const char*>> tried; // kind, variable
+	if (platforms.x11)
+		tried.push_back({"X11", "DISPLAY"});
+	if (platforms.wayland)
+		tried.push_back({"Wayland", "WAYLAND_DISPLAY"});
+	std::string kinds = tried[0].first;
+	bool anySet = false;
+	for (size_t i = 1; i < tried.size(); i++)
+		kinds += std::string(" or ") + tried[i].first;
+	for (const auto& one : tried)
+		anySet = anySet || IsSet(one.second);
+	if (!anySet) {
+		std::string line = "wrennick: no " + kinds + " display: " + tried[0].second;
+		for (size_t i = 1; i < tried.size(); i++)
+			line += std::string(" and ") + tried[i].second;
+		return line + (tried.size() > 1 ? " are unset" : " is unset");
+	}
+	std::string line = std::string("wrennick: cannot open ") + (platforms.x11 ? "an " : "a ") +
+	                   kinds + " display (";
+	for (size_t i = 0; i < tried.size(); i++) {
+		if (i > 0)
+			line += ", ";
+		line += tried[i].second;
+		line += IsSet(tried[i].second) ? std::string("=") + getenv(tried[i].second)
+		                               : std::string(" is unset");
+	}
+	return line + ")";
 }
 
 void Drain()
@@ -263,7 +328,8 @@ void ThreadMain()
 	static char* argv[] = {name, NULL};
 	QApplication::setApplicationName("Wrennick");
 	QApplication::setApplicationDisplayName("Wrennick");
-	QApplication::setDesktopFileName("wrennick");
+	// The Wayland app id, and what a desktop matches against its entry.
+	QApplication::setDesktopFileName(kAppId);
 	QApplication* app = new QApplication(argc, argv);
 	// Qt takes the user's locale for the whole process; numbers stay in the C form, so that
 	// what printf writes strtod reads back whatever the user's decimal mark.
@@ -275,6 +341,11 @@ void ThreadMain()
 
 	app->setQuitOnLastWindowClosed(false);
 	SetUpLook(app);
+	InitAppIconResource();
+	QIcon icon;
+	for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+		icon.addFile(QString(":/icons/%1.png").arg(size), QSize(size, size));
+	app->setWindowIcon(icon);
 
 	QSocketNotifier* wake = new QSocketNotifier(gState.wakeFd, QSocketNotifier::Read);
 	QObject::connect(wake, &QSocketNotifier::activated, [] {
@@ -460,7 +531,7 @@ void Open()
 	if (IsOpen())
 		return;
 	if (!PlatformAvailable()) {
-		fprintf(stderr, "%s\n", kNoDisplayLine);
+		fprintf(stderr, "%s\n", NoDisplayLine().c_str());
 		exit(1);
 	}
 	gState.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

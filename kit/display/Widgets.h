@@ -45,6 +45,9 @@ struct Peer
 	// geometry of a minimized window and later report, or restore, the frame from before.
 	// Empty when the platform has the frame.
 	QRect heldFrame;
+	// Where the program last put a window. Its frame tells this place where the platform
+	// cannot say where the window is (Wayland: the compositor places it, unseen).
+	QPoint placedAt;
 	// A list's rows, in order.
 	std::vector<Row*> rows;
 	// The list inside a scroll view: its widget also holds the scroll bars, which lie outside

@@ -26,7 +26,20 @@ class ReportingApplication : public BApplication
 {
 public:
 	ReportingApplication() : BApplication("application/x-vnd.Wrennick-kit-child") {}
-	void ReadyToRun() override { Report("running"); }
+	void ArgvReceived(int32 argc, char** argv) override
+	{
+		Report(("argc " + std::to_string(argc)).c_str());
+		for (int32 i = 0; i < argc; i++)
+			Report((std::string("arg ") + argv[i]).c_str());
+		Report(argv[argc] == NULL ? "ends with NULL" : "no NULL at the end");
+	}
+	void ReadyToRun() override
+	{
+		Report("running");
+		const char* role = getenv("WN_CHILD_ROLE");
+		if (role != NULL && strcmp(role, "argv") == 0)
+			PostMessage(B_QUIT_REQUESTED);
+	}
 	bool QuitRequested() override
 	{
 		Report("quit-requested");
@@ -35,13 +48,14 @@ public:
 };
 
 // Starts this test executable again as the child in role, with the environment changed as
-// given (an empty value removes the variable).
-RoleChild StartChild(const std::string& role, const Environment& changes)
+// given (an empty value removes the variable) and the arguments after its name.
+RoleChild StartChild(const std::string& role, const Environment& changes,
+                     const std::vector<std::string>& arguments = {})
 {
 	Environment env = CurrentEnvironment();
 	ChangeEnvironment(env, changes);
 	env["WN_CHILD_ROLE"] = role;
-	return StartRole("ChildProcess.Role", env);
+	return StartRole("ChildProcess.Role", env, arguments);
 }
 
 // The child's exit status; one that has not ended within 10 seconds is killed (-1).
@@ -105,10 +119,37 @@ TEST_P(Signals, ATerminationSignalRunsQuitRequestedAndEndsRun)
 
 INSTANTIATE_TEST_SUITE_P(TermIntHup, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
+// A desktop may start the program with a file or a URL: the arguments reach ArgvReceived once,
+// whole and in order, before ReadyToRun; a start with none calls it not at all.
+TEST(Arguments, ReachArgvReceivedBeforeReadyToRun)
+{
+	struct Case
+	{
+		std::vector<std::string> arguments;
+		std::string expected;
+	};
+	const Case cases[] = {
+	    {{}, "constructed\nrunning\nquit-requested\nended\n"},
+	    {{"/home/u/some file.txt", "", "-", "--", "ünïcode"},
+	     "constructed\nargc 6\narg /proc/self/exe\narg /home/u/some file.txt\narg \narg -\n"
+	     "arg --\narg ünïcode\nends with NULL\nrunning\nquit-requested\nended\n"},
+	};
+	for (const Case& one : cases) {
+		TempHome home;
+		RoleChild child = StartChild("argv", {{"QT_QPA_PLATFORM", "offscreen"}}, one.arguments);
+		ASSERT_GT(child.pid, 0);
+		EXPECT_EQ(one.expected, ReadUntil(child.report, "", 10000));
+		EXPECT_EQ(0, WaitForEnd(child));
+		child.Close();
+	}
+}
+
 struct NoDisplayCase
 {
 	const char* name;
 	std::map<std::string, std::string> env;
+	// The line, which names the displays that were tried.
+	const char* line;
 };
 
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase>
@@ -127,7 +168,7 @@ TEST_P(NoDisplay, EndsWithOneLineOnStandardErrorAndStatusOne)
 	ASSERT_FALSE(errors.empty());
 	EXPECT_EQ('\n', errors.back());
 	EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "more than one line:\n" << errors;
-	EXPECT_NE(std::string::npos, errors.find("display")) << errors;
+	EXPECT_EQ(std::string(GetParam().line) + "\n", errors);
 	child.Close();
 }
 
@@ -135,14 +176,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NoDisplay,
     ::testing::Values(
         NoDisplayCase{"DisplayUnset",
-                      {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
+                      {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+                      "wrennick: no X11 display: DISPLAY is unset"},
+        NoDisplayCase{"WaylandDisplayUnset",
+                      {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", ""}},
+                      "wrennick: no Wayland display: WAYLAND_DISPLAY is unset"},
         NoDisplayCase{"DefaultPlatformNothingSet",
-                      {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
+                      {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+                      "wrennick: no X11 or Wayland display: DISPLAY and WAYLAND_DISPLAY are unset"},
         NoDisplayCase{"NoServerBehindDisplay",
                       {{"QT_QPA_PLATFORM", "xcb"},
                        {"DISPLAY", ":187"},
                        {"WAYLAND_DISPLAY", ""},
-                       {"XAUTHORITY", "/nonexistent"}}}),
+                       {"XAUTHORITY", "/nonexistent"}},
+                      "wrennick: cannot open an X11 display (DISPLAY=:187)"},
+        NoDisplayCase{"NoCompositorBehindWaylandDisplay",
+                      {{"QT_QPA_PLATFORM", ""},
+                       {"DISPLAY", ""},
+                       {"WAYLAND_DISPLAY", "wn-no-such-compositor"},
+                       {"XDG_RUNTIME_DIR", "/nonexistent"}},
+                      "wrennick: cannot open an X11 or Wayland display (DISPLAY is unset, "
+                      "WAYLAND_DISPLAY=wn-no-such-compositor)"}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
 
 TEST(NumericLocale, NumbersKeepTheCFormUnderALocaleWithADecimalComma)

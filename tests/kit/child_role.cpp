@@ -41,7 +41,8 @@ void RoleChild::Close()
 	report = errors = -1;
 }
 
-RoleChild StartRole(const std::string& test, Environment env)
+RoleChild StartRole(const std::string& test, Environment env,
+                    const std::vector<std::string>& arguments)
 {
 	RoleChild child;
 	int report[2], errors[2];
@@ -53,6 +54,7 @@ RoleChild StartRole(const std::string& test, Environment env)
 		return child;
 	}
 	env["WN_CHILD_FD"] = "3";
+	env["GTEST_FILTER"] = test;
 	// Everything the child needs is made before the fork: it only execs.
 	std::vector<std::string> entries;
 	for (const auto& pair : env)
@@ -61,9 +63,12 @@ RoleChild StartRole(const std::string& test, Environment env)
 	for (std::string& entry : entries)
 		envp.push_back(&entry[0]);
 	envp.push_back(NULL);
-	std::string filter = "--gtest_filter=" + test;
-	char self[] = "/proc/self/exe";
-	char* argv[] = {self, &filter[0], NULL};
+	std::vector<std::string> strings = {"/proc/self/exe"};
+	strings.insert(strings.end(), arguments.begin(), arguments.end());
+	std::vector<char*> argv;
+	for (std::string& argument : strings)
+		argv.push_back(&argument[0]);
+	argv.push_back(NULL);
 
 	child.started = std::chrono::steady_clock::now();
 	child.pid = fork();
@@ -72,7 +77,7 @@ RoleChild StartRole(const std::string& test, Environment env)
 		dup2(errors[1], 2);
 		int devnull = open("/dev/null", O_WRONLY);
 		dup2(devnull, 1);
-		execve("/proc/self/exe", argv, envp.data());
+		execve("/proc/self/exe", argv.data(), envp.data());
 		_exit(127);
 	}
 	close(report[1]);

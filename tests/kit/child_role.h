@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 // Variables by name.
@@ -31,8 +32,10 @@ struct RoleChild
 };
 
 // Starts this executable again, running only test ("Suite.Role"), with the environment env and
-// WN_CHILD_FD=3; its standard output goes to /dev/null.
-RoleChild StartRole(const std::string& test, Environment env);
+// WN_CHILD_FD=3, and the arguments after its name; its standard output goes to /dev/null. The
+// test is chosen through the environment, so the command line holds only those arguments.
+RoleChild StartRole(const std::string& test, Environment env,
+                    const std::vector<std::string>& arguments = {});
 
 // In the child: the line, with a line feed, to the parent. Nothing outside a child.
 void Report(const std::string& line);
