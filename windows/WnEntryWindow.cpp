@@ -2,6 +2,7 @@
 
 #include "WnEntryWindow.h"
 
+#include <Alert.h>
 #include <AppDefs.h>
 #include <Button.h>
 #include <Clipboard.h>
@@ -32,6 +33,8 @@ static float paste_button_W = 0;
 static float paste_button_T = 0;
 
 static const char* const kWebType = "application/x-vnd.Be.URL.http";
+// What the status line says after a copy: the kit clears a copied value after half a minute.
+static const char* const kCopiedText = "Copied; clears in 30 s";
 
 WnEntryWindow::ButtonList::ButtonList() : fItems(NULL), fCount(0), fCapacity(0) {}
 
@@ -57,7 +60,8 @@ bool WnEntryWindow::ButtonList::Append(BButton* button)
 WnEntryWindow::WnEntryWindow(BRect frame)
     : WnWindow(frame, "WnEntryWindow", B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
                B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK, B_CURRENT_WORKSPACE),
-      fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL), fChangePending(false)
+      fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL), fStatus(NULL),
+      fChangePending(false)
 {
 	fEntries = new (std::nothrow) WnEntryCollection();
 	SetTitle("Wrennick");
@@ -221,6 +225,15 @@ void WnEntryWindow::AddMessageLayer()
 		return;
 	plug->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	AddChild(plug);
+
+	// The status line: what the last command did, where the user can see it went through.
+	BRect plugBounds = plug->Bounds();
+	fStatus = new (std::nothrow) BStringView(BRect(5, 1, plugBounds.right, 12), "status", "",
+	                                         B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
+	if (fStatus != NULL) {
+		fStatus->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+		plug->AddChild(fStatus);
+	}
 }
 
 void WnEntryWindow::EntrySelected()
@@ -324,11 +337,14 @@ void WnEntryWindow::CopyString(const char* text) const
 		return;
 	be_clipboard->Clear();
 	BMessage* data = be_clipboard->Data();
+	bool copied = false;
 	if (data != NULL) {
 		data->AddData("text/plain", B_MIME_TYPE, text, strlen(text), true, 1);
-		be_clipboard->Commit();
+		copied = be_clipboard->Commit() == B_OK;
 	}
 	be_clipboard->Unlock();
+	if (copied && fStatus != NULL)
+		fStatus->SetText(kCopiedText);
 }
 
 void WnEntryWindow::GoWeb() const
@@ -336,6 +352,21 @@ void WnEntryWindow::GoWeb() const
 	WnEntry* entry = CurrentEntry();
 	if (entry == NULL || entry->Url() == NULL || be_roster == NULL)
 		return;
+	if (entry->Url()[0] == '-') {
+		// A browser reads an argument that begins with "-" as one of its options, whatever
+		// follows: such a URL could start the browser with any option it names.
+		BAlert* alert = new (std::nothrow) BAlert(
+		    "URL not opened",
+		    "This URL begins with \"-\", so the web browser would take it for one of its options "
+		    "rather than an address. Change the entry's URL to begin with its scheme, for "
+		    "example \"https://\".",
+		    "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+		if (alert != NULL) {
+			alert->SetShortcut(0, B_ESCAPE);
+			alert->Go(NULL);
+		}
+		return;
+	}
 	// The URL as stored, as the one argument; the launch's result is not looked at.
 	char* args[] = {const_cast<char*>(entry->Url()), NULL};
 	be_roster->Launch(kWebType, 1, args, NULL);

@@ -170,8 +170,12 @@ std::string TruncateEnd(const std::string& text, float width);
 // The frame of the screen that holds the window (the primary screen for NULL).
 BRect ScreenFrame(Peer* window, BRect last = BRect(0, 0, 1023, 767));
 
-// Publishes bytes as the desktop clipboard's "text/plain", marked as a secret.
+// Publishes bytes as the desktop clipboard's "text/plain", marked as a secret for clipboard
+// managers. 30 seconds later, and when the display closes, the clipboard is cleared if it still
+// holds those bytes.
 bool ClipboardSetText(const std::string& bytes);
+// Clears the clipboard now if it still holds the last bytes published; forgets them.
+void ClipboardForgetSecret();
 
 // A single-launch application started again: un-minimizes, raises and activates the shown
 // window, handing the desktop the second start's launch tokens when it has them
