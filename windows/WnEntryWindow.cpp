@@ -36,6 +36,14 @@ static const char* const kWebType = "application/x-vnd.Be.URL.http";
 // What the status line says after a copy: the kit clears a copied value after half a minute.
 static const char* const kCopiedText = "Copied; clears in 30 s";
 
+// What a paste button does, said where the pointer rests on it and to a screen reader.
+static void DescribePasteButton(BButton* button, const char* key)
+{
+	BString description("Copy the value of ");
+	description += key;
+	button->SetToolTip(description.String());
+}
+
 WnEntryWindow::ButtonList::ButtonList() : fItems(NULL), fCount(0), fCapacity(0) {}
 
 WnEntryWindow::ButtonList::~ButtonList()
@@ -137,6 +145,8 @@ BPoint WnEntryWindow::AddEntryList()
 	scroll->SetViewColor(panel);
 	fBackground->AddChild(scroll);
 	fEntryList = list;
+	// The caption above names it for a screen reader.
+	list->SetAccessibleName("Entries");
 	list->SetSelectionMessage(new (std::nothrow) BMessage('iEnS'));
 	list->SetInvocationMessage(new (std::nothrow) BMessage('iEnI'));
 
@@ -285,6 +295,7 @@ void WnEntryWindow::SetVisibleProperties(WnEntry* entry)
 void WnEntryWindow::SetPasteButton(BButton* button, const char* key, const char* value)
 {
 	SetButtonLabel(button, key);
+	DescribePasteButton(button, key);
 	BMessage* message = new (std::nothrow) BMessage('pstV');
 	if (message != NULL)
 		message->AddString("value", value);
@@ -314,6 +325,7 @@ void WnEntryWindow::AddPasteButton(unsigned long index, const char* key, const c
 		return;
 	}
 	SetButtonLabel(button, key);
+	DescribePasteButton(button, key);
 	if (!fPasteButtons.Append(button)) {
 		delete button;
 		return;

@@ -114,6 +114,8 @@ struct ViewParams
 	bool scrollVertical = false;
 	border_style border = B_FANCY_BORDER;
 	std::vector<std::string> rows; // a list's rows when it is created
+	std::string accessibleName;    // empty: named from what the view shows
+	std::string toolTip;           // also its accessible description
 };
 
 // Creates the view's widget in the parent (a window peer or a view peer). For a scroll
@@ -127,6 +129,9 @@ void ViewSetColor(Peer* view, rgb_color color);
 void ViewSetLabel(Peer* view, const std::string& label);
 void ViewSetEnabled(Peer* view, bool enabled);
 void ViewSetDefault(Peer* view, bool isDefault);
+// The name a screen reader gets for the view (empty: from what it shows, its label or text) and
+// its tool tip, which is also its description.
+void ViewSetAccessible(Peer* view, const std::string& name, const std::string& toolTip);
 // Gives the view the keyboard focus of its window (a text control: its edit field), or takes
 // it away when the view holds it. It shows when the window is or becomes active.
 void ViewMakeFocus(Peer* view, bool focus);

@@ -96,11 +96,32 @@ void ApplyLabel(Peer* peer, const std::string& label)
 		static_cast<QLabel*>(widget)->setText(FromUtf8(label));
 		break;
 	case VIEW_TEXT_CONTROL:
-		static_cast<TextControlWidget*>(widget)->Label()->setText(FromUtf8(label));
+		static_cast<TextControlWidget*>(widget)->SetLabel(FromUtf8(label));
 		break;
 	default:
 		break;
 	}
+}
+
+// The widget a screen reader meets for the view: a text control's edit field.
+QWidget* AccessibleTarget(Peer* peer)
+{
+	QWidget* widget = peer->widget;
+	if (widget != nullptr && peer->kind == VIEW_TEXT_CONTROL)
+		return static_cast<TextControlWidget*>(widget)->Edit();
+	return widget;
+}
+
+void ApplyAccessible(Peer* peer, const std::string& name, const std::string& toolTip)
+{
+	QWidget* target = AccessibleTarget(peer);
+	if (target == nullptr)
+		return;
+	// An empty name lets Qt name the widget from what it shows (a button's text, a label's
+	// text, a field's visible caption).
+	target->setAccessibleName(FromUtf8(name));
+	target->setToolTip(FromUtf8(toolTip));
+	target->setAccessibleDescription(FromUtf8(toolTip));
 }
 
 QListWidget* ListOf(Peer* peer)
@@ -208,6 +229,8 @@ Peer* WindowCreate(const WindowParams& params)
 	peer->isWindow = true;
 	peer->token = params.looperToken;
 	peer->resizable = !(params.flags & B_NOT_RESIZABLE);
+	peer->dialog = !peer->resizable || params.feel == B_MODAL_APP_WINDOW_FEEL ||
+	               params.look == B_MODAL_WINDOW_LOOK;
 	Command([peer, params] {
 		WindowWidget* window = new WindowWidget(peer);
 		Qt::WindowFlags flags =
@@ -453,6 +476,7 @@ Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows
 		if (params.hasColor)
 			ApplyColor(widget, params.color);
 		ApplyLabel(peer, params.label);
+		ApplyAccessible(peer, params.accessibleName, params.toolTip);
 		widget->setEnabled(params.enabled);
 		if (QListWidget* list = ListOf(peer)) {
 			for (size_t i = 0; i < params.rows.size(); i++) {
@@ -528,6 +552,11 @@ void ViewSetColor(Peer* view, rgb_color color)
 void ViewSetLabel(Peer* view, const std::string& label)
 {
 	Command([view, label] { ApplyLabel(view, label); });
+}
+
+void ViewSetAccessible(Peer* view, const std::string& name, const std::string& toolTip)
+{
+	Command([view, name, toolTip] { ApplyAccessible(view, name, toolTip); });
 }
 
 void ViewSetEnabled(Peer* view, bool enabled)

@@ -9,6 +9,8 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
@@ -84,8 +86,23 @@ QRect LaidOut(QWidget* widget)
 
 } // namespace
 
+namespace {
+
+// Windows are plain widgets to Qt, which would give every one the role of a frame.
+QAccessibleInterface* WindowAccessible(const QString&, QObject* object)
+{
+	WindowWidget* window = dynamic_cast<WindowWidget*>(object);
+	if (window == nullptr)
+		return nullptr;
+	return new QAccessibleWidget(window,
+	                             window->IsDialog() ? QAccessible::Dialog : QAccessible::Window);
+}
+
+} // namespace
+
 void SetUpLook(QApplication* app)
 {
+	QAccessible::installFactory(WindowAccessible);
 	app->setStyle(new LookStyle);
 	QFont font(QStringLiteral("DejaVu Sans"));
 	font.setStyleHint(QFont::SansSerif);
@@ -237,6 +254,12 @@ void TextControlWidget::SetDivider(float divider)
 	Place();
 }
 
+void TextControlWidget::SetLabel(const QString& label)
+{
+	fLabelText = label;
+	Place();
+}
+
 void TextControlWidget::resizeEvent(QResizeEvent* event)
 {
 	QWidget::resizeEvent(event);
@@ -247,6 +270,10 @@ void TextControlWidget::Place()
 {
 	int divider = qMin(fDivider, width());
 	fLabel->setVisible(divider > 0);
+	// The label names the field for a screen reader only where it shows: a hidden one is no
+	// caption anyone sees, and its text is often an internal one.
+	fLabel->setText(divider > 0 ? fLabelText : QString());
+	fLabel->setBuddy(divider > 0 ? fEdit : nullptr);
 	fLabel->setGeometry(0, 0, divider, height());
 	fEdit->setGeometry(divider, 0, width() - divider, height());
 }

@@ -34,6 +34,9 @@ struct Peer
 	// A window's default button, invoked by Enter.
 	QPointer<QPushButton> defaultButton;
 	bool resizable = true;
+	// A window that holds a fixed form (not resizable, or modal): a dialog to a screen
+	// reader; any other is a frame.
+	bool dialog = false;
 	// A window's frame as last set, while its platform has not taken it: some ignore the
 	// geometry of a minimized window and later report, or restore, the frame from before.
 	// Empty when the platform has the frame.
@@ -59,6 +62,7 @@ class WindowWidget : public QWidget
 {
 public:
 	WindowWidget(Peer* peer);
+	bool IsDialog() const { return fPeer->dialog; }
 
 protected:
 	void closeEvent(QCloseEvent* event) override;
@@ -93,6 +97,7 @@ public:
 	TextControlWidget(QWidget* parent);
 
 	void SetDivider(float divider);
+	void SetLabel(const QString& label);
 	QLabel* Label() const { return fLabel; }
 	QLineEdit* Edit() const { return fEdit; }
 
@@ -105,6 +110,7 @@ private:
 	QLabel* fLabel;
 	QLineEdit* fEdit;
 	int fDivider;
+	QString fLabelText;
 };
 
 } // namespace display
