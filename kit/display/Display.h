@@ -167,6 +167,10 @@ struct MenuSpec
 };
 void MenuBarSet(Peer* bar, const std::vector<MenuSpec>& menus);
 
+// The desktop's colour for that use (its palette, from the Qt platform theme); false, with the
+// colour unchanged, when the display is not open.
+bool PaletteColor(color_which which, rgb_color* color);
+
 // Text in the plain font.
 float StringWidth(const char* text);
 // The text shortened at its end, with "…", so that it fits; unchanged when it fits.

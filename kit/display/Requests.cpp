@@ -812,6 +812,32 @@ void MenuBarSet(Peer* bar, const std::vector<MenuSpec>& menus)
 
 // Text, screen, clipboard.
 
+bool PaletteColor(color_which which, rgb_color* color)
+{
+	bool result = false;
+	Query([which, color, &result] {
+		QPalette::ColorRole role;
+		switch (which) {
+		case B_PANEL_BACKGROUND_COLOR:
+			role = QPalette::Window;
+			break;
+		case B_PANEL_TEXT_COLOR:
+			role = QPalette::WindowText;
+			break;
+		case B_DOCUMENT_BACKGROUND_COLOR:
+		case B_CONTROL_BACKGROUND_COLOR:
+			role = QPalette::Base;
+			break;
+		default:
+			return;
+		}
+		QColor c = QApplication::palette().color(QPalette::Active, role);
+		*color = {(uint8)c.red(), (uint8)c.green(), (uint8)c.blue(), 255};
+		result = true;
+	});
+	return result;
+}
+
 float StringWidth(const char* text)
 {
 	float result = 0;

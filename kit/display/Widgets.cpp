@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,20 +99,45 @@ QAccessibleInterface* WindowAccessible(const QString&, QObject* object)
 	                             window->IsDialog() ? QAccessible::Dialog : QAccessible::Window);
 }
 
+// The desktop's font family at the size the layout was drawn for.
+QFont PlainFont(const QString& family)
+{
+	QFont font(family.isEmpty() ? QStringLiteral("DejaVu Sans") : family);
+	font.setStyleHint(QFont::SansSerif);
+	font.setPixelSize(kPlainFontPixels);
+	return font;
+}
+
+// A platform theme may set its own application font once the application runs (qt6ct does),
+// or again when the user changes it: the family is taken, the size stays the layout's.
+class FontKeeper : public QObject
+{
+public:
+	explicit FontKeeper(QObject* parent) : QObject(parent) {}
+
+protected:
+	bool eventFilter(QObject* watched, QEvent* event) override
+	{
+		if (watched == qApp && event->type() == QEvent::ApplicationFontChange) {
+			QFont font = QApplication::font();
+			if (font.pixelSize() != kPlainFontPixels)
+				QApplication::setFont(PlainFont(font.family()));
+		}
+		return QObject::eventFilter(watched, event);
+	}
+};
+
 } // namespace
 
 void SetUpLook(QApplication* app)
 {
 	QAccessible::installFactory(WindowAccessible);
+	// The desktop's font family at the size the layout was drawn for; its colours as they are
+	// (setting the style keeps the platform theme's palette, a dark one included).
+	QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 	app->setStyle(new LookStyle);
-	QFont font(QStringLiteral("DejaVu Sans"));
-	font.setStyleHint(QFont::SansSerif);
-	font.setPixelSize(kPlainFontPixels);
-	QApplication::setFont(font);
-	QPalette palette = app->style()->standardPalette();
-	palette.setColor(QPalette::Window, QColor(216, 216, 216));
-	palette.setColor(QPalette::Button, QColor(224, 224, 224));
-	QApplication::setPalette(palette);
+	QApplication::setFont(PlainFont(family));
+	app->installEventFilter(new FontKeeper(app));
 }
 
 void FollowResize(QWidget* widget)
