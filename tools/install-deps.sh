@@ -7,9 +7,9 @@
 set -e
 PACKAGES="cmake make g++ pkg-config qt6-base-dev libglib2.0-dev libxcb1-dev libgtest-dev libgmock-dev \
 libbenchmark-dev xvfb xdotool xclip xauth fonts-dejavu-core imagemagick x11-utils locales \
-openbox inotify-tools weston qt6-wayland \
+openbox inotify-tools weston qt6-wayland copyq \
 build-essential desktop-file-utils appstream man-db groff-base debhelper dpkg-dev lintian librsvg2-bin \
-wl-clipboard"
+wl-clipboard dbus-daemon at-spi2-core python3-pyatspi qt6ct"
 if [ "${1:-}" = fuzz ]; then
 	PACKAGES="$PACKAGES clang libclang-rt-14-dev llvm"
 fi

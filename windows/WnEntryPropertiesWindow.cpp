@@ -11,6 +11,7 @@
 #include <View.h>
 
 #include <new>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -113,8 +114,10 @@ float WnEntryPropertiesWindow::AddFullWidthTextControl(float top, const char* ca
 	    new (std::nothrow) BTextControl(controlFrame, name, name, text, NULL,
 	                                    B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	if (textControl != NULL) {
-		// The caption above carries the visible label; only the edit field shows.
+		// The caption above carries the visible label; only the edit field shows, and a screen
+		// reader names it by that caption.
 		textControl->SetDivider(0);
+		textControl->SetAccessibleName(caption);
 		fBackground->AddChild(textControl);
 	}
 	*control = textControl;
@@ -163,6 +166,12 @@ float WnEntryPropertiesWindow::AddKeyValueControls(float top, const char* key, c
 
 	keyControl->SetDivider(0);
 	valueControl->SetDivider(0);
+	// Named for a screen reader by the column's caption and the row, counted from 1.
+	char accessibleName[32];
+	snprintf(accessibleName, sizeof(accessibleName), "Key %d", (int)fRowCount + 1);
+	keyControl->SetAccessibleName(accessibleName);
+	snprintf(accessibleName, sizeof(accessibleName), "Value %d", (int)fRowCount + 1);
+	valueControl->SetAccessibleName(accessibleName);
 	fBackground->AddChild(keyControl);
 	fBackground->AddChild(valueControl);
 	fKeyControls[fRowCount] = keyControl;

@@ -2,6 +2,7 @@
 
 #include "WnEntryWindow.h"
 
+#include <Alert.h>
 #include <AppDefs.h>
 #include <Button.h>
 #include <Clipboard.h>
@@ -35,6 +36,17 @@ static const char* const kWebType = "application/x-vnd.Be.URL.http";
 // Changes this far back can be undone.
 static const int32 kUndoLimit = 100;
 
+// What the status line says after a copy: the kit clears a copied value after half a minute.
+static const char* const kCopiedText = "Copied; clears in 30 s";
+
+// What a paste button does, said where the pointer rests on it and to a screen reader.
+static void DescribePasteButton(BButton* button, const char* key)
+{
+	BString description("Copy the value of ");
+	description += key;
+	button->SetToolTip(description.String());
+}
+
 WnEntryWindow::ButtonList::ButtonList() : fItems(NULL), fCount(0), fCapacity(0) {}
 
 WnEntryWindow::ButtonList::~ButtonList()
@@ -59,7 +71,7 @@ bool WnEntryWindow::ButtonList::Append(BButton* button)
 WnEntryWindow::WnEntryWindow(BRect frame)
     : WnWindow(frame, "WnEntryWindow", B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
                B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK, B_CURRENT_WORKSPACE),
-      fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL),
+      fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL), fStatus(NULL),
       fChangePending(false), fEntryMenu(NULL), fCopyMenu(NULL), fUndoSteps(kUndoLimit)
 {
 	fEntries = new (std::nothrow) WnEntryCollection();
@@ -171,6 +183,8 @@ BPoint WnEntryWindow::AddEntryList()
 	scroll->SetViewColor(panel);
 	fBackground->AddChild(scroll);
 	fEntryList = list;
+	// The caption above names it for a screen reader.
+	list->SetAccessibleName("Entries");
 	list->SetSelectionMessage(new (std::nothrow) BMessage('iEnS'));
 	list->SetInvocationMessage(new (std::nothrow) BMessage('iEnI'));
 
@@ -259,6 +273,15 @@ void WnEntryWindow::AddMessageLayer()
 		return;
 	plug->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	AddChild(plug);
+
+	// The status line: what the last command did, where the user can see it went through.
+	BRect plugBounds = plug->Bounds();
+	fStatus = new (std::nothrow) BStringView(BRect(5, 1, plugBounds.right, 12), "status", "",
+	                                         B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
+	if (fStatus != NULL) {
+		fStatus->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+		plug->AddChild(fStatus);
+	}
 }
 
 void WnEntryWindow::EntrySelected()
@@ -359,6 +382,7 @@ void WnEntryWindow::SetVisibleProperties(WnEntry* entry)
 void WnEntryWindow::SetPasteButton(BButton* button, const char* key, const char* value)
 {
 	SetButtonLabel(button, key);
+	DescribePasteButton(button, key);
 	BMessage* message = new (std::nothrow) BMessage('pstV');
 	if (message != NULL)
 		message->AddString("value", value);
@@ -388,6 +412,7 @@ void WnEntryWindow::AddPasteButton(unsigned long index, const char* key, const c
 		return;
 	}
 	SetButtonLabel(button, key);
+	DescribePasteButton(button, key);
 	if (!fPasteButtons.Append(button)) {
 		delete button;
 		return;
@@ -411,11 +436,14 @@ void WnEntryWindow::CopyString(const char* text) const
 		return;
 	be_clipboard->Clear();
 	BMessage* data = be_clipboard->Data();
+	bool copied = false;
 	if (data != NULL) {
 		data->AddData("text/plain", B_MIME_TYPE, text, strlen(text), true, 1);
-		be_clipboard->Commit();
+		copied = be_clipboard->Commit() == B_OK;
 	}
 	be_clipboard->Unlock();
+	if (copied && fStatus != NULL)
+		fStatus->SetText(kCopiedText);
 }
 
 void WnEntryWindow::GoWeb() const
@@ -423,6 +451,21 @@ void WnEntryWindow::GoWeb() const
 	WnEntry* entry = CurrentEntry();
 	if (entry == NULL || entry->Url() == NULL || be_roster == NULL)
 		return;
+	if (entry->Url()[0] == '-') {
+		// A browser reads an argument that begins with "-" as one of its options, whatever
+		// follows: such a URL could start the browser with any option it names.
+		BAlert* alert = new (std::nothrow) BAlert(
+		    "URL not opened",
+		    "This URL begins with \"-\", so the web browser would take it for one of its options "
+		    "rather than an address. Change the entry's URL to begin with its scheme, for "
+		    "example \"https://\".",
+		    "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+		if (alert != NULL) {
+			alert->SetShortcut(0, B_ESCAPE);
+			alert->Go(NULL);
+		}
+		return;
+	}
 	// The URL as stored, as the one argument; the launch's result is not looked at.
 	char* args[] = {const_cast<char*>(entry->Url()), NULL};
 	be_roster->Launch(kWebType, 1, args, NULL);

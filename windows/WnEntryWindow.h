@@ -125,6 +125,8 @@ private:
 	ButtonList fPasteButtons;
 	BListView* fEntryList;
 	BStringView* fEntryString;
+	// The status line under the window's content; it says that a value was copied.
+	BStringView* fStatus;
 	// A change was made and the application is not told yet.
 	bool fChangePending;
 	BMenu* fEntryMenu;

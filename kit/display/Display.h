@@ -117,6 +117,8 @@ struct ViewParams
 	bool scrollVertical = false;
 	border_style border = B_FANCY_BORDER;
 	std::vector<std::string> rows; // a list's rows when it is created
+	std::string accessibleName;    // empty: named from what the view shows
+	std::string toolTip;           // also its accessible description
 };
 
 // Creates the view's widget in the parent (a window peer or a view peer). For a scroll
@@ -130,6 +132,9 @@ void ViewSetColor(Peer* view, rgb_color color);
 void ViewSetLabel(Peer* view, const std::string& label);
 void ViewSetEnabled(Peer* view, bool enabled);
 void ViewSetDefault(Peer* view, bool isDefault);
+// The name a screen reader gets for the view (empty: from what it shows, its label or text) and
+// its tool tip, which is also its description.
+void ViewSetAccessible(Peer* view, const std::string& name, const std::string& toolTip);
 // Gives the view the keyboard focus of its window (a text control: its edit field), or takes
 // it away when the view holds it. It shows when the window is or becomes active.
 void ViewMakeFocus(Peer* view, bool focus);
@@ -169,6 +174,10 @@ struct MenuSpec
 // title as well.
 void MenuBarSet(Peer* bar, const std::vector<MenuSpec>& menus);
 
+// The desktop's colour for that use (its palette, from the Qt platform theme); false, with the
+// colour unchanged, when the display is not open.
+bool PaletteColor(color_which which, rgb_color* color);
+
 // Text in the plain font.
 float StringWidth(const char* text);
 // The text shortened at its end, with "…", so that it fits; unchanged when it fits.
@@ -177,8 +186,12 @@ std::string TruncateEnd(const std::string& text, float width);
 // The frame of the screen that holds the window (the primary screen for NULL).
 BRect ScreenFrame(Peer* window, BRect last = BRect(0, 0, 1023, 767));
 
-// Publishes bytes as the desktop clipboard's "text/plain", marked as a secret.
+// Publishes bytes as the desktop clipboard's "text/plain", marked as a secret for clipboard
+// managers. 30 seconds later, and when the display closes, the clipboard is cleared if it still
+// holds those bytes.
 bool ClipboardSetText(const std::string& bytes);
+// Clears the clipboard now if it still holds the last bytes published; forgets them.
+void ClipboardForgetSecret();
 
 // A single-launch application started again: un-minimizes, raises and activates the shown
 // window, handing the desktop the second start's launch tokens when it has them

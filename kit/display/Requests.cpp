@@ -19,10 +19,12 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace display {
 
@@ -123,11 +125,32 @@ void ApplyLabel(Peer* peer, const std::string& label)
 		static_cast<QLabel*>(widget)->setText(FromUtf8(label));
 		break;
 	case VIEW_TEXT_CONTROL:
-		static_cast<TextControlWidget*>(widget)->Label()->setText(FromUtf8(label));
+		static_cast<TextControlWidget*>(widget)->SetLabel(FromUtf8(label));
 		break;
 	default:
 		break;
 	}
+}
+
+// The widget a screen reader meets for the view: a text control's edit field.
+QWidget* AccessibleTarget(Peer* peer)
+{
+	QWidget* widget = peer->widget;
+	if (widget != nullptr && peer->kind == VIEW_TEXT_CONTROL)
+		return static_cast<TextControlWidget*>(widget)->Edit();
+	return widget;
+}
+
+void ApplyAccessible(Peer* peer, const std::string& name, const std::string& toolTip)
+{
+	QWidget* target = AccessibleTarget(peer);
+	if (target == nullptr)
+		return;
+	// An empty name lets Qt name the widget from what it shows (a button's text, a label's
+	// text, a field's visible caption).
+	target->setAccessibleName(FromUtf8(name));
+	target->setToolTip(FromUtf8(toolTip));
+	target->setAccessibleDescription(FromUtf8(toolTip));
 }
 
 QListWidget* ListOf(Peer* peer)
@@ -246,6 +269,8 @@ Peer* WindowCreate(const WindowParams& params)
 	peer->isWindow = true;
 	peer->token = params.looperToken;
 	peer->resizable = !(params.flags & B_NOT_RESIZABLE);
+	peer->dialog = !peer->resizable || params.feel == B_MODAL_APP_WINDOW_FEEL ||
+	               params.look == B_MODAL_WINDOW_LOOK;
 	Command([peer, params] {
 		WindowWidget* window = new WindowWidget(peer);
 		Qt::WindowFlags flags =
@@ -507,6 +532,7 @@ Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows
 		if (params.hasColor)
 			ApplyColor(widget, params.color);
 		ApplyLabel(peer, params.label);
+		ApplyAccessible(peer, params.accessibleName, params.toolTip);
 		widget->setEnabled(params.enabled);
 		if (QListWidget* list = ListOf(peer)) {
 			for (size_t i = 0; i < params.rows.size(); i++) {
@@ -582,6 +608,11 @@ void ViewSetColor(Peer* view, rgb_color color)
 void ViewSetLabel(Peer* view, const std::string& label)
 {
 	Command([view, label] { ApplyLabel(view, label); });
+}
+
+void ViewSetAccessible(Peer* view, const std::string& name, const std::string& toolTip)
+{
+	Command([view, name, toolTip] { ApplyAccessible(view, name, toolTip); });
 }
 
 void ViewSetEnabled(Peer* view, bool enabled)
@@ -851,6 +882,32 @@ void MenuBarSet(Peer* bar, const std::vector<MenuSpec>& menus)
 
 // Text, screen, clipboard.
 
+bool PaletteColor(color_which which, rgb_color* color)
+{
+	bool result = false;
+	Query([which, color, &result] {
+		QPalette::ColorRole role;
+		switch (which) {
+		case B_PANEL_BACKGROUND_COLOR:
+			role = QPalette::Window;
+			break;
+		case B_PANEL_TEXT_COLOR:
+			role = QPalette::WindowText;
+			break;
+		case B_DOCUMENT_BACKGROUND_COLOR:
+		case B_CONTROL_BACKGROUND_COLOR:
+			role = QPalette::Base;
+			break;
+		default:
+			return;
+		}
+		QColor c = QApplication::palette().color(QPalette::Active, role);
+		*color = {(uint8)c.red(), (uint8)c.green(), (uint8)c.blue(), 255};
+		result = true;
+	});
+	return result;
+}
+
 float StringWidth(const char* text)
 {
 	float result = 0;
@@ -891,6 +948,55 @@ BRect ScreenFrame(Peer* window, BRect last)
 	return result;
 }
 
+// A copied secret is taken off the clipboard again after a while, and when the display closes:
+// at quit Qt would otherwise hand it to the desktop's clipboard manager. Only the bytes that
+// were copied are taken off; what was copied since, here or elsewhere, stays.
+namespace {
+
+const int kSecretLifeMs = 30 * 1000;
+
+struct Secret
+{
+	QByteArray bytes;
+	bool held = false;
+	QTimer* timer = nullptr;
+};
+
+Secret gSecret;
+
+// WN_CLIPBOARD_CLEAR_MS shortens the delay, for tests only: they cannot wait half a minute.
+int SecretLifeMs()
+{
+	const char* value = getenv("WN_CLIPBOARD_CLEAR_MS");
+	if (value == nullptr || value[0] == '\0')
+		return kSecretLifeMs;
+	char* end = nullptr;
+	long ms = strtol(value, &end, 10);
+	if (*end != '\0' || ms < 0 || ms > kSecretLifeMs)
+		return kSecretLifeMs;
+	return (int)ms;
+}
+
+void ForgetSecret()
+{
+	if (!gSecret.held)
+		return;
+	gSecret.held = false;
+	if (gSecret.timer != nullptr)
+		gSecret.timer->stop();
+	QClipboard* clipboard = QGuiApplication::clipboard();
+	if (clipboard != nullptr) {
+		const QMimeData* now = clipboard->mimeData(QClipboard::Clipboard);
+		if (now != nullptr && now->hasFormat(QStringLiteral("text/plain")) &&
+		    now->data(QStringLiteral("text/plain")) == gSecret.bytes)
+			clipboard->clear(QClipboard::Clipboard);
+	}
+	gSecret.bytes.fill('\0');
+	gSecret.bytes.clear();
+}
+
+} // namespace
+
 bool ClipboardSetText(const std::string& bytes)
 {
 	bool result = false;
@@ -898,15 +1004,32 @@ bool ClipboardSetText(const std::string& bytes)
 		QClipboard* clipboard = QGuiApplication::clipboard();
 		if (clipboard == nullptr)
 			return;
+		QByteArray text(bytes.data(), (qsizetype)bytes.size());
 		QMimeData* data = new QMimeData;
 		// Raw bytes: a value that is not UTF-8 must arrive unchanged.
-		data->setData(QStringLiteral("text/plain"),
-		              QByteArray(bytes.data(), (qsizetype)bytes.size()));
+		data->setData(QStringLiteral("text/plain"), text);
+		// Clipboard managers keep secrets out of their histories: KDE's Klipper and others
+		// honour the first mark, CopyQ only its own.
 		data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArray("secret"));
+		data->setData(QStringLiteral("application/x-copyq-hidden"), QByteArray("1"));
 		clipboard->setMimeData(data, QClipboard::Clipboard);
+		if (gSecret.timer == nullptr) {
+			gSecret.timer = new QTimer(qApp);
+			gSecret.timer->setSingleShot(true);
+			QObject::connect(gSecret.timer, &QTimer::timeout, [] { ForgetSecret(); });
+			QObject::connect(qApp, &QObject::destroyed, [] { gSecret.timer = nullptr; });
+		}
+		gSecret.bytes = text;
+		gSecret.held = true;
+		gSecret.timer->start(SecretLifeMs());
 		result = true;
 	});
 	return result;
+}
+
+void ClipboardForgetSecret()
+{
+	Query([] { ForgetSecret(); });
 }
 
 } // namespace display

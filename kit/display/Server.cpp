@@ -559,9 +559,12 @@ void Close()
 	{
 		// Last request: nothing can be queued behind it and go unserved. exit(), not quit():
 		// Qt 6's quit() first closes every window and gives up when one refuses, as an open
-		// alert or window does.
+		// alert or window does. A secret still on the clipboard goes first, while Qt can.
 		std::lock_guard<std::mutex> lock(gState.mutex);
-		gState.queue.push_back([] { QCoreApplication::exit(0); });
+		gState.queue.push_back([] {
+			ClipboardForgetSecret();
+			QCoreApplication::exit(0);
+		});
 		gState.open = false;
 	}
 	Wake();

@@ -9,9 +9,12 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,17 +87,57 @@ QRect LaidOut(QWidget* widget)
 
 } // namespace
 
-void SetUpLook(QApplication* app)
+namespace {
+
+// Windows are plain widgets to Qt, which would give every one the role of a frame.
+QAccessibleInterface* WindowAccessible(const QString&, QObject* object)
 {
-	app->setStyle(new LookStyle);
-	QFont font(QStringLiteral("DejaVu Sans"));
+	WindowWidget* window = dynamic_cast<WindowWidget*>(object);
+	if (window == nullptr)
+		return nullptr;
+	return new QAccessibleWidget(window,
+	                             window->IsDialog() ? QAccessible::Dialog : QAccessible::Window);
+}
+
+// The desktop's font family at the size the layout was drawn for.
+QFont PlainFont(const QString& family)
+{
+	QFont font(family.isEmpty() ? QStringLiteral("DejaVu Sans") : family);
 	font.setStyleHint(QFont::SansSerif);
 	font.setPixelSize(kPlainFontPixels);
-	QApplication::setFont(font);
-	QPalette palette = app->style()->standardPalette();
-	palette.setColor(QPalette::Window, QColor(216, 216, 216));
-	palette.setColor(QPalette::Button, QColor(224, 224, 224));
-	QApplication::setPalette(palette);
+	return font;
+}
+
+// A platform theme may set its own application font once the application runs (qt6ct does),
+// or again when the user changes it: the family is taken, the size stays the layout's.
+class FontKeeper : public QObject
+{
+public:
+	explicit FontKeeper(QObject* parent) : QObject(parent) {}
+
+protected:
+	bool eventFilter(QObject* watched, QEvent* event) override
+	{
+		if (watched == qApp && event->type() == QEvent::ApplicationFontChange) {
+			QFont font = QApplication::font();
+			if (font.pixelSize() != kPlainFontPixels)
+				QApplication::setFont(PlainFont(font.family()));
+		}
+		return QObject::eventFilter(watched, event);
+	}
+};
+
+} // namespace
+
+void SetUpLook(QApplication* app)
+{
+	QAccessible::installFactory(WindowAccessible);
+	// The desktop's font family at the size the layout was drawn for; its colours as they are
+	// (setting the style keeps the platform theme's palette, a dark one included).
+	QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+	app->setStyle(new LookStyle);
+	QApplication::setFont(PlainFont(family));
+	app->installEventFilter(new FontKeeper(app));
 }
 
 void FollowResize(QWidget* widget)
@@ -237,6 +280,12 @@ void TextControlWidget::SetDivider(float divider)
 	Place();
 }
 
+void TextControlWidget::SetLabel(const QString& label)
+{
+	fLabelText = label;
+	Place();
+}
+
 void TextControlWidget::resizeEvent(QResizeEvent* event)
 {
 	QWidget::resizeEvent(event);
@@ -247,6 +296,10 @@ void TextControlWidget::Place()
 {
 	int divider = qMin(fDivider, width());
 	fLabel->setVisible(divider > 0);
+	// The label names the field for a screen reader only where it shows: a hidden one is no
+	// caption anyone sees, and its text is often an internal one.
+	fLabel->setText(divider > 0 ? fLabelText : QString());
+	fLabel->setBuddy(divider > 0 ? fEdit : nullptr);
 	fLabel->setGeometry(0, 0, divider, height());
 	fEdit->setGeometry(divider, 0, width() - divider, height());
 }

@@ -41,6 +41,9 @@ struct Peer
 	// A menu bar's latest contents asked for: a burst of changes is shown once, by the last.
 	std::atomic<uint32> menuGeneration{0};
 	bool resizable = true;
+	// A window that holds a fixed form (not resizable, or modal): a dialog to a screen
+	// reader; any other is a frame.
+	bool dialog = false;
 	// A window's frame as last set, while its platform has not taken it: some ignore the
 	// geometry of a minimized window and later report, or restore, the frame from before.
 	// Empty when the platform has the frame.
@@ -69,6 +72,7 @@ class WindowWidget : public QWidget
 {
 public:
 	WindowWidget(Peer* peer);
+	bool IsDialog() const { return fPeer->dialog; }
 
 protected:
 	void closeEvent(QCloseEvent* event) override;
@@ -103,6 +107,7 @@ public:
 	TextControlWidget(QWidget* parent);
 
 	void SetDivider(float divider);
+	void SetLabel(const QString& label);
 	QLabel* Label() const { return fLabel; }
 	QLineEdit* Edit() const { return fEdit; }
 
@@ -115,6 +120,7 @@ private:
 	QLabel* fLabel;
 	QLineEdit* fEdit;
 	int fDivider;
+	QString fLabelText;
 };
 
 } // namespace display

@@ -15,10 +15,12 @@ BControl::BControl(BRect frame, const char* name, const char* label, BMessage* m
 {
 	if (label != NULL)
 		fLabel = strdup(label);
+	Private()->fLabelText = [this] { return fLabel; };
 }
 
 BControl::~BControl()
 {
+	Private()->fLabelText = nullptr;
 	free(fLabel);
 }
 
@@ -28,6 +30,7 @@ void BControl::SetLabel(const char* label)
 	fLabel = label != NULL ? strdup(label) : NULL;
 	if (Private()->fPeer != NULL)
 		display::ViewSetLabel(Private()->fPeer, fLabel != NULL ? fLabel : "");
+	Private()->UpdateAccessible();
 }
 
 const char* BControl::Label() const

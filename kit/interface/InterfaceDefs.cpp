@@ -1,16 +1,29 @@
 #include <InterfaceDefs.h>
 
+#include "Display.h"
+
+// Answered from the desktop's palette while the display is open; before that, and without a
+// display, the platform's own light colours.
 rgb_color ui_color(color_which which)
 {
+	rgb_color color;
 	switch (which) {
 	case B_PANEL_BACKGROUND_COLOR:
-		return {216, 216, 216, 255};
+		color = {216, 216, 216, 255};
+		break;
 	case B_PANEL_TEXT_COLOR:
-		return {0, 0, 0, 255};
+		color = {0, 0, 0, 255};
+		break;
 	case B_DOCUMENT_BACKGROUND_COLOR:
-		return {255, 255, 255, 255};
+		color = {255, 255, 255, 255};
+		break;
 	case B_CONTROL_BACKGROUND_COLOR:
-		return {245, 245, 245, 255};
+		color = {245, 245, 245, 255};
+		break;
+	default:
+		color = {216, 216, 216, 255};
+		break;
 	}
-	return {216, 216, 216, 255};
+	display::PaletteColor(which, &color);
+	return color;
 }

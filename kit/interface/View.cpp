@@ -15,8 +15,25 @@
 BViewPrivate::BViewPrivate(BView* view, BRect frame, uint32 resizingMode, uint32 flags)
     : fView(view), fId(display::NewId()), fKind(display::VIEW_PLAIN), fFrame(frame),
       fResizingMode(resizingMode), fFlags(flags), fParent(NULL), fWindow(NULL), fPeer(NULL),
-      fIsRoot(false), fHidden(false), fHasColor(false), fColor({255, 255, 255, 255})
+      fIsRoot(false), fHidden(false), fHasColor(false), fColor({255, 255, 255, 255}),
+      fHasAccessibleName(false)
 {
+}
+
+std::string BViewPrivate::AccessibleName() const
+{
+	if (fHasAccessibleName)
+		return fAccessibleName;
+	const char* label = fLabelText ? fLabelText() : NULL;
+	if (label != NULL && !fShortenedTo.empty() && fShortenedTo == label)
+		return fShortenedFrom;
+	return std::string();
+}
+
+void BViewPrivate::UpdateAccessible()
+{
+	if (fPeer != NULL && !fIsRoot)
+		display::ViewSetAccessible(fPeer, AccessibleName(), fToolTip);
 }
 
 void BViewPrivate::Attach(BWindow* window)
@@ -48,6 +65,8 @@ void BViewPrivate::CreatePeers()
 	}
 	if (fDescribe)
 		fDescribe(params);
+	params.accessibleName = AccessibleName();
+	params.toolTip = fToolTip;
 	fPeer = display::ViewCreate(fParent->Private()->fPeer, params, &fCreatedRows);
 	if (fAttached)
 		fAttached();
@@ -268,6 +287,19 @@ void BView::Invalidate()
 	// Widgets repaint themselves when what they show changes.
 }
 
+void BView::SetAccessibleName(const char* name)
+{
+	fPrivate->fHasAccessibleName = name != NULL;
+	fPrivate->fAccessibleName = name != NULL ? name : "";
+	fPrivate->UpdateAccessible();
+}
+
+void BView::SetToolTip(const char* text)
+{
+	fPrivate->fToolTip = text != NULL ? text : "";
+	fPrivate->UpdateAccessible();
+}
+
 float BView::StringWidth(const char* string) const
 {
 	return display::StringWidth(string);
@@ -280,6 +312,10 @@ void BView::TruncateString(BString* inOut, uint32 mode, float width) const
 		return;
 	std::string text(inOut->String(), inOut->Length());
 	std::string result = display::TruncateEnd(text, width);
-	if (result != text)
-		inOut->SetTo(result.c_str());
+	if (result == text)
+		return;
+	inOut->SetTo(result.c_str());
+	// A label made of it is named by the whole text.
+	fPrivate->fShortenedFrom = text;
+	fPrivate->fShortenedTo = result;
 }

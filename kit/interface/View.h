@@ -49,6 +49,16 @@ public:
 	rgb_color ViewColor() const;
 	void Invalidate();
 
+	// What a screen reader says for the view. By default a control is named by its label (by
+	// the whole text when the view shortened it with TruncateString), a string view by its
+	// text, and a text control by its label where the label shows. A view whose caption is a
+	// separate view, or that stands for something it does not show, is named here; NULL goes
+	// back to the default.
+	void SetAccessibleName(const char* name);
+	// A hint shown when the pointer rests on the view; a screen reader reads it as the view's
+	// description. NULL or "" removes it.
+	void SetToolTip(const char* text);
+
 	// Width of the text in the view's plain font.
 	float StringWidth(const char* string) const;
 	// Shortens the string in place so that it fits width pixels in the view's font; the removed

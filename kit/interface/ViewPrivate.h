@@ -8,6 +8,7 @@
 #include <View.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class BViewPrivate
@@ -29,6 +30,16 @@ public:
 	bool fHidden;
 	bool fHasColor;
 	rgb_color fColor;
+	// Accessibility: the name the program gave, the tool tip, and the last text the view
+	// shortened with TruncateString, before and after.
+	bool fHasAccessibleName;
+	std::string fAccessibleName;
+	std::string fToolTip;
+	std::string fShortenedFrom;
+	std::string fShortenedTo;
+	// The text Label() shows, for the default name; set by the controls.
+	std::function<const char*()> fLabelText;
+
 	// A list's row handles, from the creation of its widget to the list taking them.
 	std::vector<display::Row*> fCreatedRows;
 
@@ -44,6 +55,11 @@ public:
 	void CreatePeers();
 	void DestroyPeers();
 	BView* FindById(int32 id);
+	// The name a screen reader gets: the program's, else the whole of a shortened label, else
+	// empty (the display then names the view from what it shows).
+	std::string AccessibleName() const;
+	// Tells the display the view's name and tool tip again.
+	void UpdateAccessible();
 };
 
 #endif

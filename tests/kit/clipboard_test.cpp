@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -59,12 +60,42 @@ class Clipboard : public AppFixture
 {
 };
 
+// Polls the desktop clipboard's text until it is the expected one, for at most a few seconds.
+bool ClipboardBecomes(const std::string& expected, int milliseconds = 5000)
+{
+	for (int waited = 0; waited < milliseconds; waited += 10) {
+		if (DesktopClipboard("text/plain") == expected)
+			return true;
+		usleep(10 * 1000);
+	}
+	return DesktopClipboard("text/plain") == expected;
+}
+
+// Another program takes the clipboard with a text of its own.
+void SomeoneCopies(const std::string& text)
+{
+	display::RunSync([text] {
+		QMimeData* data = new QMimeData;
+		data->setData("text/plain", QByteArray(text.data(), (qsizetype)text.size()));
+		QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+	});
+}
+
+// The clearing delay, shortened for the test through the kit's test-only variable.
+class ShortLife
+{
+public:
+	explicit ShortLife(const char* ms) { setenv("WN_CLIPBOARD_CLEAR_MS", ms, 1); }
+	~ShortLife() { unsetenv("WN_CLIPBOARD_CLEAR_MS"); }
+};
+
 TEST_F(Clipboard, CommitPublishesExactlyTheTextBytesMarkedAsASecret)
 {
 	ASSERT_NE((BClipboard*)NULL, be_clipboard);
 	ASSERT_EQ(B_OK, Copy(kValue));
 	EXPECT_EQ(kValue, DesktopClipboard("text/plain"));
 	EXPECT_EQ("secret", DesktopClipboard("x-kde-passwordManagerHint"));
+	EXPECT_EQ("1", DesktopClipboard("application/x-copyq-hidden"));
 
 	// The next copy replaces it; no terminating zero appears.
 	ASSERT_EQ(B_OK, Copy("abc"));
@@ -83,6 +114,64 @@ TEST_F(Clipboard, ClearEmptiesTheDataAndNothingChangesWithoutTheLock)
 	be_clipboard->Unlock();
 	EXPECT_NE(B_OK, be_clipboard->Commit());
 	EXPECT_EQ("first", DesktopClipboard("text/plain"));
+}
+
+TEST_F(Clipboard, ACopiedValueIsClearedAfterTheDelayUnlessSomethingElseWasCopied)
+{
+	ShortLife life("300");
+	ASSERT_EQ(B_OK, Copy(kValue));
+	EXPECT_EQ(kValue, DesktopClipboard("text/plain"));
+	EXPECT_TRUE(ClipboardBecomes("", 5000)) << "the value stayed on the clipboard";
+	EXPECT_EQ("", DesktopClipboard("x-kde-passwordManagerHint"));
+
+	// Copied over by someone else: that text stays, past the delay.
+	ASSERT_EQ(B_OK, Copy("secret one"));
+	SomeoneCopies("the user's own");
+	usleep(900 * 1000);
+	EXPECT_EQ("the user's own", DesktopClipboard("text/plain"));
+
+	// A second copy restarts the delay for the new value.
+	ShortLife longer("1500");
+	ASSERT_EQ(B_OK, Copy("first"));
+	usleep(700 * 1000);
+	ASSERT_EQ(B_OK, Copy("second"));
+	usleep(1000 * 1000);
+	EXPECT_EQ("second", DesktopClipboard("text/plain"));
+	EXPECT_TRUE(ClipboardBecomes("", 5000));
+}
+
+TEST_F(Clipboard, AnUnusableTestDelayFallsBackToTheRealOne)
+{
+	// An unusable test value falls back to the real delay: the value is still there after a
+	// moment.
+	ShortLife life("soon");
+	ASSERT_EQ(B_OK, Copy("kept"));
+	usleep(500 * 1000);
+	EXPECT_EQ("kept", DesktopClipboard("text/plain"));
+}
+
+// Whether the clipboard was emptied while the application ended, seen from the display
+// thread as it goes.
+struct QuitWatch
+{
+	std::atomic<bool> cleared{false};
+};
+
+TEST_F(Clipboard, AValueStillOnTheClipboardIsClearedAtQuit)
+{
+	static QuitWatch watch;
+	ASSERT_EQ(B_OK, Copy(kValue));
+	display::RunSync([] {
+		QClipboard* clipboard = QGuiApplication::clipboard();
+		QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [clipboard] {
+			const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+			if (data == nullptr || !data->hasFormat("text/plain"))
+				watch.cleared = true;
+		});
+	});
+	App()->PostMessage(B_QUIT_REQUESTED);
+	ASSERT_TRUE(WaitForEnd());
+	EXPECT_TRUE(watch.cleared.load()) << "the value was left on the clipboard at quit";
 }
 
 // A private X server for one test; the display number comes back through -displayfd.

@@ -8,6 +8,7 @@
 #include <Button.h>
 #include <ListView.h>
 #include <Message.h>
+#include <StringView.h>
 #include <TextControl.h>
 #include <Window.h>
 
@@ -433,5 +434,74 @@ TEST_F(MainCommands, AKeyThatFitsIsShownWhole)
 	EXPECT_EQ(StateOf(fWindow, buttons[0]).label, "user");
 	EXPECT_EQ(ButtonNamed(fWindow, "button:copyurl").label, "https://a.example");
 }
+
+} // namespace
+
+namespace {
+
+std::string StatusText(BWindow* window)
+{
+	std::vector<BView*> views = ViewsNamed(window, "status");
+	BStringView* view = views.empty() ? NULL : dynamic_cast<BStringView*>(views[0]);
+	if (view == NULL || !window->Lock())
+		return "(no status line)";
+	std::string text = view->Text() != NULL ? view->Text() : "";
+	window->Unlock();
+	return text;
+}
+
+TEST_F(MainCommands, ACopySaysThatTheClipboardWillBeCleared)
+{
+	StartWith(EntryElement("site", "", {{"user", "abc"}}));
+	Select(0);
+	EXPECT_EQ(StatusText(fWindow), "");
+	std::vector<BButton*> buttons = PasteButtons(fWindow);
+	ASSERT_EQ(buttons.size(), 1u);
+	ASSERT_TRUE(driver::Click(buttons[0]));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(StatusText(fWindow), "Copied; clears in 30 s");
+}
+
+struct UrlCase
+{
+	const char* name;
+	const char* url;
+	bool refused;
+};
+
+void PrintTo(const UrlCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class UrlLaunch : public MainCommands, public testing::WithParamInterface<UrlCase>
+{
+};
+
+// A URL the browser would read as an option is not handed to it, and the user is told why.
+TEST_P(UrlLaunch, AUrlThatBeginsWithADashIsRefusedWithAReason)
+{
+	StartWith(EntryElement("site", GetParam().url, {{"user", "abc"}}));
+	Select(0);
+	ClickButton("button:copyurl");
+	if (GetParam().refused) {
+		ASSERT_TRUE(driver::WaitForAlert("URL not opened"));
+		std::string text = driver::AlertText("URL not opened");
+		EXPECT_NE(text.find("begins with \"-\""), std::string::npos) << text;
+		EXPECT_NE(text.find("option"), std::string::npos) << text;
+		EXPECT_TRUE(driver::PressAlertKey("URL not opened", "Escape"));
+	} else {
+		EXPECT_FALSE(driver::AlertShown("URL not opened"));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, UrlLaunch,
+                         testing::Values(UrlCase{"Option", "--utility-cmd-prefix=xterm", true},
+                                         UrlCase{"Dash", "-", true},
+                                         UrlCase{"NoScheme", "www.example.org/-x", false},
+                                         UrlCase{"InnerDash", "https://a.example/--x", false}),
+                         [](const testing::TestParamInfo<UrlCase>& info) {
+	                         return std::string(info.param.name);
+                         });
 
 } // namespace
