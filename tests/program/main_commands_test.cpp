@@ -13,6 +13,7 @@
 #include <Window.h>
 
 #include "Driver.h"
+#include "MainWindowTest.h"
 #include "ProgramHarness.h"
 
 #include <sys/stat.h>
@@ -22,43 +23,13 @@ namespace {
 typedef std::vector<std::pair<std::string, std::string>> Pairs;
 typedef std::vector<std::string> Texts;
 
-const char* const kRecord = "0.07820137 0.10430248 0.43010753 0.49543677 0";
-
-class MainCommands : public testing::Test
+class MainCommands : public MainWindowTest
 {
 protected:
-	// Starts the program on a state with these entries (none: a first start).
-	void StartWith(const std::string& entries)
-	{
-		if (!entries.empty()) {
-			ASSERT_EQ(mkdir((fProgram.Home().ConfigDir() + "/Hollowfen").c_str(), 0700), 0);
-			ASSERT_EQ(mkdir(fProgram.SettingsDir().c_str(), 0700), 0);
-			ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), StateDocument(kRecord, entries)));
-		}
-		ASSERT_TRUE(fProgram.Start());
-		fWindow = fProgram.MainWindow();
-		ASSERT_NE(fWindow, nullptr);
-		fList = EntryList(fWindow);
-		ASSERT_NE(fList, nullptr);
-	}
-
-	void Select(int32 row)
-	{
-		ASSERT_TRUE(driver::ClickRow(fList, row));
-		ASSERT_TRUE(driver::Settle());
-		ASSERT_EQ(SelectedRow(fWindow), row);
-	}
-
 	void ClickButton(const char* name)
 	{
 		ASSERT_TRUE(driver::Click(fWindow, name));
 		ASSERT_TRUE(driver::Settle());
-	}
-
-	BWindow* Editor()
-	{
-		BWindow* editor = driver::WindowTitled("Add Entry");
-		return editor != NULL ? editor : driver::WindowTitled("Change Entry");
 	}
 
 	BTextControl* Field(BWindow* editor, const char* name, int nth = 0)
@@ -129,10 +100,6 @@ protected:
 		EXPECT_EQ(ButtonNamed(fWindow, "button:RemoveEntry").enabled, enabled);
 		EXPECT_TRUE(ButtonNamed(fWindow, "button:AddEntry").enabled);
 	}
-
-	ProgramHarness fProgram;
-	BWindow* fWindow = nullptr;
-	BListView* fList = nullptr;
 };
 
 TEST_F(MainCommands, AddingThroughTheEditorListsSelectsAndShowsTheEntry)

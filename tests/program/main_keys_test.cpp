@@ -11,6 +11,7 @@
 #include <Window.h>
 
 #include "Driver.h"
+#include "MainWindowTest.h"
 #include "ProgramHarness.h"
 #include "WnUndoStack.h"
 
@@ -22,8 +23,6 @@ namespace {
 
 typedef std::vector<std::pair<std::string, std::string>> Pairs;
 typedef std::vector<std::string> Texts;
-
-const char* const kRecord = "0.07820137 0.10430248 0.43010753 0.49543677 0";
 
 Pairs Numbered(int count)
 {
@@ -40,38 +39,13 @@ std::string ThreeEntries()
 	       EntryElement("mail", "", {{"user", "m1"}}) + EntryElement("shop", "", {{"user", "s1"}});
 }
 
-class MainKeys : public testing::Test
+class MainKeys : public MainWindowTest
 {
 public:
-	void StartWith(const std::string& entries)
-	{
-		ASSERT_EQ(mkdir((fProgram.Home().ConfigDir() + "/Hollowfen").c_str(), 0700), 0);
-		ASSERT_EQ(mkdir(fProgram.SettingsDir().c_str(), 0700), 0);
-		ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), StateDocument(kRecord, entries)));
-		ASSERT_TRUE(fProgram.Start());
-		fWindow = fProgram.MainWindow();
-		ASSERT_NE(fWindow, nullptr);
-		fList = EntryList(fWindow);
-		ASSERT_NE(fList, nullptr);
-	}
-
-	void Select(int32 row)
-	{
-		ASSERT_TRUE(driver::ClickRow(fList, row));
-		ASSERT_TRUE(driver::Settle());
-		ASSERT_EQ(SelectedRow(fWindow), row);
-	}
-
 	void Press(const char* key)
 	{
 		ASSERT_TRUE(driver::PressKey(fWindow, key)) << key;
 		ASSERT_TRUE(driver::Settle());
-	}
-
-	BWindow* Editor()
-	{
-		BWindow* editor = driver::WindowTitled("Add Entry");
-		return editor != NULL ? editor : driver::WindowTitled("Change Entry");
 	}
 
 	std::string EditorName()
@@ -132,10 +106,6 @@ public:
 		std::string saved;
 		return ReadWholeFile(fProgram.StatePath(), &saved) ? saved : "(unreadable)";
 	}
-
-	ProgramHarness fProgram;
-	BWindow* fWindow = nullptr;
-	BListView* fList = nullptr;
 };
 
 struct KeyCase
