@@ -5,6 +5,7 @@
 
 #include "Display.h"
 #include "Server.h"
+#include "Widgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,19 +43,6 @@ const int kMinTextWidth = 200;
 const int kMaxTextWidth = 360;
 const int kMaxWordWidth = 640;
 const int kIconSize = 32;
-
-QString FromUtf8(const std::string& text)
-{
-	return QString::fromUtf8(text.data(), (qsizetype)text.size());
-}
-
-// Buttons would take "&" for a mnemonic.
-QString Literal(const std::string& text)
-{
-	QString result = FromUtf8(text);
-	result.replace(QLatin1Char('&'), QLatin1String("&&"));
-	return result;
-}
 
 // The answer, given once. The last reference to an answer never given gives -1: the request
 // was dropped with the display closed, or its dialog went with the display.

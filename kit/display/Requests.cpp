@@ -60,19 +60,6 @@ BRect FromQt(const QRect& r)
 	return BRect(r.x(), r.y(), r.x() + r.width() - 1, r.y() + r.height() - 1);
 }
 
-QString FromUtf8(const std::string& text)
-{
-	return QString::fromUtf8(text.data(), (qsizetype)text.size());
-}
-
-// Buttons and menu items would take "&" for a mnemonic.
-QString Literal(const std::string& text)
-{
-	QString result = FromUtf8(text);
-	result.replace(QLatin1Char('&'), QLatin1String("&&"));
-	return result;
-}
-
 // A shortcut's key as Qt has it: a printable character with Ctrl (the command key) and the
 // modifiers given; a key without a printable character with exactly the modifiers given.
 // Empty for a key the kit does not know.

@@ -304,4 +304,16 @@ void TextControlWidget::Place()
 	fEdit->setGeometry(divider, 0, width() - divider, height());
 }
 
+QString FromUtf8(const std::string& text)
+{
+	return QString::fromUtf8(text.data(), (qsizetype)text.size());
+}
+
+QString Literal(const std::string& text)
+{
+	QString result = FromUtf8(text);
+	result.replace(QLatin1Char('&'), QLatin1String("&&"));
+	return result;
+}
+
 } // namespace display

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <string>
 
 class QApplication;
 class QLabel;
@@ -122,6 +123,11 @@ private:
 	int fDivider;
 	QString fLabelText;
 };
+
+// Text of the looper side (UTF-8 bytes) as Qt shows it.
+QString FromUtf8(const std::string& text);
+// The same for a button or menu item, which would take "&" for a mnemonic.
+QString Literal(const std::string& text);
 
 } // namespace display
 
