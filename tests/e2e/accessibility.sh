@@ -7,10 +7,8 @@
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
-WRENNICK=$1
-OUT_DIR=$2
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_setup
+e2e_setup "$1" "$2"
 TREE="env XDG_DATA_DIRS=/usr/local/share:/usr/share /usr/bin/python3 $E2E_DIR/helpers/a11y_tree.py"
 for tool in dbus-daemon /usr/libexec/at-spi-bus-launcher; do
 	command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh)"

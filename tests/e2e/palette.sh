@@ -8,10 +8,8 @@
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
-WRENNICK=$1
-OUT_DIR=$2
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_setup
+e2e_setup "$1" "$2"
 [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqt6ct.so ] ||
 	ls /usr/lib/*/qt6/plugins/platformthemes/libqt6ct.so >/dev/null 2>&1 ||
 	fail "qt6ct is not installed (tools/install-deps.sh)"

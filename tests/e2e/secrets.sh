@@ -10,10 +10,8 @@
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
-WRENNICK=$1
-OUT_DIR=$2
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_setup
+e2e_setup "$1" "$2"
 command -v copyq >/dev/null || fail "copyq is not installed (tools/install-deps.sh)"
 
 SETTINGS="$XDG_CONFIG_HOME/Hollowfen/Wrennick"
@@ -78,6 +76,9 @@ note "CopyQ watches the clipboard"
 copyq >"$WORK/copyq.log" 2>&1 &
 COPYQ_PID=$!
 wait_until copyq count >/dev/null 2>&1 || fail "CopyQ did not start: $(cat "$WORK/copyq.log")"
+# Its clipboard monitor is a process of its own that the server starts when it likes; asking
+# for storing starts it now, also on a loaded machine.
+copyq enable >/dev/null 2>&1 || fail "CopyQ does not take commands: $(cat "$WORK/copyq.log")"
 user_copies "before"
 
 note "a copied value stays out of CopyQ's history and is cleared after the delay"
