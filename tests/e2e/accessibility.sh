@@ -20,19 +20,9 @@ T=$'\t'
 LONG_URL='https://accounts.example.org/sign-in/with/a/rather/long/path?continue=%2Fhome'
 mkdir -p "$SETTINGS"
 chmod 700 "$XDG_CONFIG_HOME/Hollowfen" "$SETTINGS"
-cat >"$SETTINGS/state" <<EOF2
-<State version = 1.0>
-${T}<Window type = WnEntryWindow>
-${T}${T}<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>
-${T}${T}<Entries>
-${T}${T}${T}<Entry name = Alpha url = $LONG_URL>
-${T}${T}${T}${T}<key_value key = user value = alice></key_value>
-${T}${T}${T}${T}<key_value key = password value = pw></key_value>
-${T}${T}${T}</Entry>
-${T}${T}</Entries>
-${T}</Window>
-</State>
-EOF2
+{
+	state_entry "Alpha url = $LONG_URL" user alice password pw
+} | state_document >"$SETTINGS/state"
 
 # A session bus of the test's own; the accessibility bus is started on it. The bus and the
 # reader find their settings schemas where the system keeps them.

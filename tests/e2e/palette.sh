@@ -16,21 +16,11 @@ e2e_setup "$1" "$2"
 CONTRAST="/usr/bin/python3 $E2E_DIR/helpers/contrast.py"
 
 SETTINGS="$XDG_CONFIG_HOME/Hollowfen/Wrennick"
-T=$'\t'
 mkdir -p "$SETTINGS"
 chmod 700 "$XDG_CONFIG_HOME/Hollowfen" "$SETTINGS"
-cat >"$SETTINGS/state" <<EOF2
-<State version = 1.0>
-${T}<Window type = WnEntryWindow>
-${T}${T}<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>
-${T}${T}<Entries>
-${T}${T}${T}<Entry name = Mailbox url = http://mail.example>
-${T}${T}${T}${T}<key_value key = user value = alice></key_value>
-${T}${T}${T}</Entry>
-${T}${T}</Entries>
-${T}</Window>
-</State>
-EOF2
+{
+	state_entry "Mailbox url = http://mail.example" user alice
+} | state_document >"$SETTINGS/state"
 
 # The dark desktop: qt6ct's "darker" colour scheme as the palette.
 mkdir -p "$XDG_CONFIG_HOME/qt6ct"

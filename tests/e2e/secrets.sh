@@ -15,27 +15,14 @@ e2e_setup "$1" "$2"
 command -v copyq >/dev/null || fail "copyq is not installed (tools/install-deps.sh)"
 
 SETTINGS="$XDG_CONFIG_HOME/Hollowfen/Wrennick"
-T=$'\t'
 SECRET='s3cret-Pw!'
 PLAIN_URL='http://mail.example/login?next=/-x&y=1'
 mkdir -p "$SETTINGS"
 chmod 700 "$XDG_CONFIG_HOME/Hollowfen" "$SETTINGS"
-cat >"$SETTINGS/state" <<EOF
-<State version = 1.0>
-${T}<Window type = WnEntryWindow>
-${T}${T}<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>
-${T}${T}<Entries>
-${T}${T}${T}<Entry name = Alpha url = --utility-cmd-prefix=touch>
-${T}${T}${T}${T}<key_value key = user value = alice></key_value>
-${T}${T}${T}${T}<key_value key = password value = $SECRET></key_value>
-${T}${T}${T}</Entry>
-${T}${T}${T}<Entry name = Beta url = $PLAIN_URL>
-${T}${T}${T}${T}<key_value key = login value = bob></key_value>
-${T}${T}${T}</Entry>
-${T}${T}</Entries>
-${T}</Window>
-</State>
-EOF
+{
+	state_entry "Alpha url = --utility-cmd-prefix=touch" user alice password "$SECRET"
+	state_entry "Beta url = $PLAIN_URL" login bob
+} | state_document >"$SETTINGS/state"
 
 COPYQ_PID=""
 stop_copyq() {

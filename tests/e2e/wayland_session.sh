@@ -85,20 +85,9 @@ start_on_wayland() {
 }
 
 mkdir -p "$(dirname "$STATE")"
-T=$'\t'
-cat >"$STATE" <<EOF
-<State version = 1.0>
-${T}<Window type = WnEntryWindow>
-${T}${T}<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>
-${T}${T}<Entries>
-${T}${T}${T}<Entry name = Bank url = http://bank.example/login>
-${T}${T}${T}${T}<key_value key = user value = alice></key_value>
-${T}${T}${T}${T}<key_value key = password value = "two words"></key_value>
-${T}${T}${T}</Entry>
-${T}${T}</Entries>
-${T}</Window>
-</State>
-EOF
+{
+	state_entry "Bank url = http://bank.example/login" user alice password "\"two words\""
+} | write_state
 cp "$STATE" "$WORK/prepared"
 chmod 644 "$STATE"
 touch -d '2001-01-01 00:00:00' "$STATE"
