@@ -323,8 +323,9 @@ bool ResizeByUser(BWindow* window, int width, int height)
 		QWidget* widget = WindowWidget(window);
 		if (widget == nullptr)
 			return;
+		// As a window manager does: the window gets a new size, and Qt's resize event makes
+		// the layout follow.
 		widget->resize(width, height);
-		display::FollowResize(widget);
 		done = true;
 	});
 	return WaitForLooper(window) && done;
