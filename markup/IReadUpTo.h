@@ -6,6 +6,11 @@
 // The reader's read-ahead buffer: reads until a terminator has gone by and hands back what
 // came before it. The storage is kept from call to call, so a document costs allocations
 // only for its longest tag or text.
+//
+// A stream that can seek is read in blocks; what a call reads beyond the bytes it consumes is
+// sought back over before it returns, so after every call the stream stands exactly where a
+// reader of single bytes would have left it, and nothing is carried to the next call. A stream
+// that cannot seek is read in the small steps that need no seeking back.
 class IReadUpTo
 {
 public:
@@ -16,6 +21,11 @@ public:
 	// A new malloc'd string with the bytes before terminator, or NULL when the stream ends
 	// (or fails) first. The stream is left just after the terminator's first byte.
 	char* EndString(const char* terminator);
+	// 0 after consuming every byte up to and including the first c; -1 when the stream ends
+	// or fails first, the bytes read staying consumed.
+	int32 SkipPast(char c);
+	// SkipPast('<') and then EndString(">"), in one read-ahead: the text of the next tag.
+	char* NextTag();
 
 	int32 Capacity() const { return fCapacity; }
 
@@ -23,12 +33,24 @@ private:
 	IReadUpTo(const IReadUpTo&);
 	IReadUpTo& operator=(const IReadUpTo&);
 
+	void BeginCall();
+	void EndCall();
+	ssize_t Fill(int32 step, int32 base);
+	int32 SkipInWindow(char c);
+	char* EndInWindow(const char* terminator);
+
 	BPositionIO* fStream;
 	char* fBuffer;
 	int32 fCapacity;
 	int32 fLength;
 	const char* fTerminator;
 	int32 fTerminatorLength;
+	// The first byte of fBuffer this call has not consumed; the bytes from it to fLength are
+	// given back to the stream when the call ends.
+	int32 fConsumed;
+	bool fAhead;
+	int32 fChunk;
+	int32 fLastConsumed;
 };
 
 #endif

@@ -11,6 +11,12 @@
 static const char ESCAPE_NAME[] = "escape";
 static const char ESCAPE_PERCENT[] = "percent";
 
+// The bytes IWsRules accepts, for the scans that test blanks inline.
+static inline bool is_blank(char c)
+{
+	return c == ' ' || c == '\t' || c == '\r';
+}
+
 WnXmlStream::WnXmlStream(BPositionIO* stream)
     : fBlankRule(new (std::nothrow) IWsRules), fTabs(0), fStream(stream),
       fReader(new (std::nothrow) IReadUpTo(stream))
@@ -186,6 +192,14 @@ bool WnXmlStream::Contains(const char* text, uint32 length, ExCharRules* rule)
 {
 	if (text == NULL || rule == NULL)
 		return false;
+	if (rule == fBlankRule) {
+		// The stream's own blank rule is tested inline, without a call per byte.
+		for (uint32 i = 0; i < length; i++) {
+			if (is_blank(text[i]))
+				return true;
+		}
+		return false;
+	}
 	for (uint32 i = 0; i < length; i++) {
 		if (rule->Accept(text[i]))
 			return true;
@@ -276,9 +290,8 @@ int32 WnXmlStream::WriteEscapedKeysAndValues(string_vec* names, string_vec* valu
 
 char* WnXmlStream::ReadNextTag(string_vec* names, string_vec* values)
 {
-	if (FindChar('<') != 0)
-		return NULL;
-	char* text = ReadUpTo(">");
+	// The search for "<" and the tag text share one read-ahead.
+	char* text = fReader != NULL ? fReader->NextTag() : FindChar('<') == 0 ? ReadUpTo(">") : NULL;
 	if (text == NULL)
 		return NULL;
 	return FormatTag(text, names, values);
@@ -309,6 +322,8 @@ int32 WnXmlStream::FindChar(char c)
 {
 	if (fStream == NULL)
 		return -1;
+	if (fReader != NULL)
+		return fReader->SkipPast(c);
 	char byte;
 	do {
 		if (fStream->Read(&byte, 1) != 1)
@@ -394,6 +409,11 @@ void WnXmlStream::Skip(const char* text, uint32 length, uint32 start, uint32* po
                        ExCharRules* rule)
 {
 	*position = start;
+	if (rule != NULL && rule == fBlankRule) {
+		while (*position < length && is_blank(text[*position]))
+			*position += 1;
+		return;
+	}
 	while (*position < length && rule != NULL && rule->Accept(text[*position]))
 		*position += 1;
 }
@@ -404,8 +424,13 @@ char* WnXmlStream::UpTo(const char* text, uint32 length, uint32 start, uint32* p
 	if (start >= length || rule == NULL)
 		return NULL;
 	uint32 end = start + 1;
-	while (end < length && !rule->Accept(text[end]))
-		end++;
+	if (rule == fBlankRule) {
+		while (end < length && !is_blank(text[end]))
+			end++;
+	} else {
+		while (end < length && !rule->Accept(text[end]))
+			end++;
+	}
 	char* token = static_cast<char*>(malloc(end - start + 1));
 	if (token == NULL)
 		return NULL;
