@@ -348,3 +348,18 @@ write_state() {
 	mkdir -p "$(dirname "$STATE")"
 	state_document >"$STATE"
 }
+
+# For the scripts that start a weston of their own in WESTON_PID: at the end, after the rest of
+# the clean-up, it is stopped too.
+stop_weston_at_exit() {
+	WESTON_PID=""
+	trap e2e_cleanup_with_weston EXIT
+}
+e2e_cleanup_with_weston() {
+	local weston=$WESTON_PID
+	e2e_cleanup
+	if [ -n "$weston" ]; then
+		kill -TERM "$weston" 2>/dev/null
+		wait "$weston" 2>/dev/null
+	fi
+}

@@ -8,16 +8,7 @@
 
 . "$(dirname "$0")/e2e_lib.sh"
 e2e_setup "$1" "$2" weston weston-debug inotifywait
-WESTON_PID=""
-cleanup() {
-	local weston=$WESTON_PID
-	e2e_cleanup
-	if [ -n "$weston" ]; then
-		kill -TERM "$weston" 2>/dev/null
-		wait "$weston" 2>/dev/null
-	fi
-}
-trap cleanup EXIT
+stop_weston_at_exit
 
 SOCKET=wn-e2e-wayland
 weston --backend=headless-backend.so --socket="$SOCKET" --idle-time=0 --debug \

@@ -18,16 +18,7 @@ e2e_setup "$1" "$2"
 for tool in weston weston-debug weston-screenshooter wl-paste xwininfo; do
 	command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh)"
 done
-WESTON_PID=""
-cleanup() {
-	local weston=$WESTON_PID
-	e2e_cleanup
-	if [ -n "$weston" ]; then
-		kill -TERM "$weston" 2>/dev/null
-		wait "$weston" 2>/dev/null
-	fi
-}
-trap cleanup EXIT
+stop_weston_at_exit
 X_DISPLAY=$DISPLAY
 unset DISPLAY QT_QPA_PLATFORM
 # In a sanitizer build: whole stacks, so that the leak checker tells what Qt's Wayland plugin
