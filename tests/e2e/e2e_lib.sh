@@ -363,3 +363,29 @@ e2e_cleanup_with_weston() {
 		wait "$weston" 2>/dev/null
 	fi
 }
+
+# Waits for the browser stand-in and checks it was started with the URL as its one argument.
+expect_browser_got() {
+	local url=$1 unstarted=${2:-the browser stand-in was not started}
+	wait_until test -e "$BROWSER_OUT" || fail "$unstarted"
+	printf '1\n%s\n' "$url" | cmp -s - "$BROWSER_OUT" ||
+		fail "the browser got: $(cat "$BROWSER_OUT")"
+}
+
+# Keeps a copy of the state file as "prepared", then gives it an old time stamp and a mode the
+# program never gives its file: a state left unwritten cannot pass for a written one.
+mark_state_unwritten() {
+	cp "$STATE" "$WORK/prepared"
+	chmod 644 "$STATE"
+	touch -d '2001-01-01 00:00:00' "$STATE"
+}
+
+# After mark_state_unwritten: the program wrote the state again, owner-only, byte for byte as
+# it was prepared.
+expect_state_rewritten_as_prepared() {
+	[ "$(stat -c %Y "$STATE")" != "$(date -d '2001-01-01 00:00:00' +%s)" ] ||
+		fail "the state file was not written"
+	[ "$(stat -c %a "$STATE")" = 600 ] || fail "state file mode $(stat -c %a "$STATE")"
+	cmp "$WORK/prepared" "$STATE" || fail "the state file changed:
+$(diff "$WORK/prepared" "$STATE")"
+}

@@ -41,9 +41,7 @@ import -window "$MAIN" "$OUT_DIR/e2e-main-window.png" || fail "no screenshot of 
 
 note "the URL button starts the browser with the URL as its one argument"
 click_at "$RIGHT_X" "$URL_Y"
-wait_until test -e "$BROWSER_OUT" || fail "the browser stand-in was not started"
-printf '1\n%s\n' "$URL" | cmp -s - "$BROWSER_OUT" ||
-	fail "the browser got: $(cat "$BROWSER_OUT")"
+expect_browser_got "$URL"
 
 note "Ctrl+Q quits and saves"
 focus "$MAIN"

@@ -44,8 +44,7 @@ wait_until clipboard_is "s3cret" || fail "Ctrl+2 copied '$(xclip -selection clip
 
 note "Ctrl+U opens the URL"
 key ctrl+u
-wait_until test -e "$BROWSER_OUT" || fail "Ctrl+U did not start the browser"
-printf '1\n%s\n' "$URL" | cmp -s - "$BROWSER_OUT" || fail "the browser got: $(cat "$BROWSER_OUT")"
+expect_browser_got "$URL" "Ctrl+U did not start the browser"
 
 note "Ctrl+N, Ctrl+E and Enter open the editor; Escape closes it"
 for press in ctrl+n ctrl+e Return; do

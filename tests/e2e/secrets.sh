@@ -101,9 +101,7 @@ click_at "$ROW0_X" "$ROW0_Y"
 xdotool key --clearmodifiers Down
 sleep 0.3
 click_at "$RIGHT_X" "$URL_Y"
-wait_until test -e "$BROWSER_OUT" || fail "the browser stand-in was not started"
-printf '1\n%s\n' "$PLAIN_URL" | cmp -s - "$BROWSER_OUT" ||
-	fail "the browser got: $(cat "$BROWSER_OUT")"
+expect_browser_got "$PLAIN_URL"
 
 note "at quit, a value still on the clipboard goes (the delay not yet over)"
 focus "$MAIN"

@@ -13,11 +13,7 @@ e2e_setup "$1" "$2"
 	state_entry '"Mail box"' login bob@example.org login second-login
 	state_entry 'Zeta url = zeta.example'
 } | write_state
-cp "$STATE" "$WORK/prepared"
-# An old time stamp and a mode the program never gives its file: a state left unwritten
-# cannot pass for a written one.
-chmod 644 "$STATE"
-touch -d '2001-01-01 00:00:00' "$STATE"
+mark_state_unwritten
 
 note "start with the prepared state"
 start_app
@@ -30,10 +26,6 @@ import -window "$MAIN" "$OUT_DIR/e2e-restored-window.png" || fail "no screenshot
 note "SIGTERM quits normally and writes the same state"
 kill -TERM "$APP_PID"
 expect_app_exit_0
-[ "$(stat -c %Y "$STATE")" != "$(date -d '2001-01-01 00:00:00' +%s)" ] ||
-	fail "the state file was not written"
-[ "$(stat -c %a "$STATE")" = 600 ] || fail "state file mode $(stat -c %a "$STATE")"
-cmp "$WORK/prepared" "$STATE" || fail "the state file changed:
-$(diff "$WORK/prepared" "$STATE")"
+expect_state_rewritten_as_prepared
 
 note "passed"

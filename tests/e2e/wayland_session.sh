@@ -79,9 +79,7 @@ mkdir -p "$(dirname "$STATE")"
 {
 	state_entry "Bank url = http://bank.example/login" user alice password "\"two words\""
 } | write_state
-cp "$STATE" "$WORK/prepared"
-chmod 644 "$STATE"
-touch -d '2001-01-01 00:00:00' "$STATE"
+mark_state_unwritten
 
 note "headless weston: the window is shown under the app id"
 start_weston wn-e2e-headless --backend=headless-backend.so --width=1024 --height=768
@@ -94,11 +92,7 @@ wait_until has_window Wrennick || fail "no window of the program on the composit
 note "SIGTERM saves the state it read, the window's place included, and quits"
 kill -TERM "$APP_PID"
 expect_app_exit_0
-[ "$(stat -c %Y "$STATE")" != "$(date -d '2001-01-01 00:00:00' +%s)" ] ||
-	fail "the state file was not written"
-[ "$(stat -c %a "$STATE")" = 600 ] || fail "state file mode $(stat -c %a "$STATE")"
-cmp "$WORK/prepared" "$STATE" || fail "the state file changed:
-$(diff "$WORK/prepared" "$STATE")"
+expect_state_rewritten_as_prepared
 stop_weston
 [ -z "$(cat "$WORK/app.log")" ] || fail "the program said: $(cat "$WORK/app.log")"
 
