@@ -261,7 +261,15 @@ TEST(FrameRecordOtherScreen, FractionsAreScaledByTheScreenFrame)
 	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(window->Frame(), BRect(100, 80, 500, 400));
 	EXPECT_FALSE(window->IsMinimized());
+	BMallocIO buffer;
+	{
+		WnXmlStream stream(&buffer);
+		EXPECT_EQ(window->WriteFrame(&stream), 0);
+	}
 	window->Unlock();
+	// Written back over the same screen: 100 / 1000, 80 / 800, 500 / 1000, 400 / 800.
+	EXPECT_EQ(std::string(static_cast<const char*>(buffer.Buffer()), buffer.BufferLength()),
+	          "<frame>0.10000000 0.10000000 0.50000000 0.50000000 0</frame>\n");
 }
 
 TEST(MenuItems, AddMenuItemAppendsAnItemWithTheCodeAndTheShortcut)
