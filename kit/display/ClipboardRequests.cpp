@@ -41,7 +41,9 @@ int SecretLifeMs()
 	return (int)ms;
 }
 
-void ForgetSecret()
+} // namespace
+
+void ClipboardForgetSecret()
 {
 	if (!gSecret.held)
 		return;
@@ -58,8 +60,6 @@ void ForgetSecret()
 	gSecret.bytes.fill('\0');
 	gSecret.bytes.clear();
 }
-
-} // namespace
 
 bool ClipboardSetText(const std::string& bytes)
 {
@@ -79,7 +79,7 @@ bool ClipboardSetText(const std::string& bytes)
 		if (gSecret.timer == nullptr) {
 			gSecret.timer = new QTimer(qApp);
 			gSecret.timer->setSingleShot(true);
-			QObject::connect(gSecret.timer, &QTimer::timeout, [] { ForgetSecret(); });
+			QObject::connect(gSecret.timer, &QTimer::timeout, [] { ClipboardForgetSecret(); });
 			QObject::connect(qApp, &QObject::destroyed, [] { gSecret.timer = nullptr; });
 		}
 		gSecret.bytes = text;
@@ -87,11 +87,6 @@ bool ClipboardSetText(const std::string& bytes)
 		gSecret.timer->start(SecretLifeMs());
 		return true;
 	});
-}
-
-void ClipboardForgetSecret()
-{
-	Query([] { ForgetSecret(); });
 }
 
 } // namespace display

@@ -101,16 +101,6 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 	}
 }
 
-} // namespace
-
-void ViewSetDefault(Peer* view, bool isDefault)
-{
-	CommandOn<QPushButton>(view,
-	                       [isDefault](QPushButton* button) { button->setDefault(isDefault); });
-}
-
-namespace {
-
 // The widget that takes the focus for the view: a text control's edit field.
 QWidget* FocusTarget(QWidget* widget)
 {
