@@ -9,7 +9,7 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include "Display.h"
+#include "DisplayHook.h"
 
 #include <benchmark/benchmark.h>
 

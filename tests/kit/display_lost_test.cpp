@@ -10,7 +10,7 @@
 #include <Screen.h>
 #include <Window.h>
 
-#include "Display.h"
+#include "DisplayHook.h"
 #include "Server.h"
 #include "TempHome.h"
 #include "child_role.h"
