@@ -389,21 +389,6 @@ void BLooper::Unlock()
 	fPrivate->Locker().Unlock();
 }
 
-bool BLooper::IsLocked() const
-{
-	return fPrivate->Locker().IsLocked();
-}
-
-status_t BLooper::LockWithTimeout(bigtime_t timeout)
-{
-	return fPrivate->Locker().LockWithTimeout(timeout);
-}
-
-thread_id BLooper::Thread() const
-{
-	return fPrivate->Thread();
-}
-
 bool BLooperPrivate::PostQuitAndWait(int32 token, bool* agreed)
 {
 	bool answer = false;
