@@ -1,8 +1,8 @@
 #ifndef _LOOPER_PRIVATE_H
 #define _LOOPER_PRIVATE_H
 
-// Kit-private: the inside of a BLooper, and the registry through which messengers and the
-// display reach loopers by token. Never included by program code.
+// Kit-private: the inside of a BLooper, and the registry (LooperList.h) through which messengers
+// and the display reach loopers by token. Never included by program code.
 
 #include <Locker.h>
 #include <Looper.h>
@@ -35,7 +35,7 @@ public:
 	BLooper* Looper() const { return fLooper; }
 	// Unique over the whole run of the process; never reused.
 	int32 Token() const { return fToken; }
-	// The looper's recursive lock (BLooper::Lock and friends use it).
+	// The looper's recursive lock (BLooper::Lock and Unlock use it).
 	BLocker& Locker() const;
 
 	// Queues the message, taking ownership; wakes the loop. The message goes to handler, or to
