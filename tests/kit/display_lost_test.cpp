@@ -77,7 +77,7 @@ std::string Describe(BRect r)
 class ChildApplication : public BApplication
 {
 public:
-	ChildApplication() : BApplication("application/x-vnd.Wrennick-lost-child") {}
+	ChildApplication() : BApplication("application/x-vnd.Wrennick-lost-child", B_MULTIPLE_LAUNCH) {}
 	void MessageReceived(BMessage* message) override
 	{
 		if (message->what == MSG_EARLY)
