@@ -59,8 +59,7 @@ static int UnknownOption(const char* option)
 }
 
 // The options are read before the application exists, so that they need no display and are
-// answered here even while a copy runs. Other arguments reach the application from the
-// platform.
+// answered here even while a copy runs. Other arguments are not used.
 static int ReadOptions(int argc, char** argv)
 {
 	for (int i = 1; i < argc; i++) {

@@ -9,7 +9,7 @@
 #include <TextControl.h>
 #include <Window.h>
 
-#include "Display.h"
+#include "DisplayHook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
 {
 	setenv("QT_QPA_PLATFORM", "offscreen", 0);
 	benchmark::Initialize(&argc, argv);
-	gApp = new BApplication("application/x-vnd.Wrennick-bench");
+	gApp = new BApplication("application/x-vnd.Wrennick-bench", B_MULTIPLE_LAUNCH);
 	benchmark::RunSpecifiedBenchmarks();
 	delete gApp;
 	benchmark::Shutdown();

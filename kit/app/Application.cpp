@@ -11,11 +11,8 @@
 #include "WindowList.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 BApplication* be_app = NULL;
@@ -26,58 +23,7 @@ namespace {
 // How long Run waits for the windows that agreed to quit to finish going.
 const bigtime_t kWindowsGoneTimeout = 10 * 1000 * 1000;
 
-// The process's arguments, as the platform hands them to the application. glibc calls the
-// functions of .init_array with main's argc and argv. Made on first use: this file's own
-// static initialization may run after KeepArguments.
-std::vector<std::string>& Arguments()
-{
-	static std::vector<std::string> arguments;
-	return arguments;
-}
-
-void KeepArguments(int argc, char** argv, char**)
-{
-	for (int i = 0; i < argc && argv != NULL && argv[i] != NULL; i++)
-		Arguments().push_back(argv[i]);
-}
-
-typedef void (*InitFunction)(int, char**, char**);
-__attribute__((section(".init_array"), used)) InitFunction gKeepArguments = KeepArguments;
-
-void FillArgvMessage(BMessage* message)
-{
-	message->AddInt32("argc", (int32)Arguments().size());
-	for (const std::string& argument : Arguments())
-		message->AddString("argv", argument.c_str());
-	char cwd[PATH_MAX];
-	if (getcwd(cwd, sizeof(cwd)) != NULL)
-		message->AddString("cwd", cwd);
-}
-
-// Calls ArgvReceived with the strings of the message; argv ends with a NULL.
-void DeliverArgv(BApplication* application, BMessage* message)
-{
-	int32 argc = 0;
-	if (message->FindInt32("argc", &argc) != B_OK || argc < 1)
-		return;
-	std::vector<char*> argv;
-	for (int32 i = 0; i < argc; i++) {
-		const char* argument = NULL;
-		if (message->FindString("argv", i, &argument) != B_OK)
-			break;
-		argv.push_back(strdup(argument));
-	}
-	int32 count = (int32)argv.size();
-	argv.push_back(NULL);
-	if (count == argc)
-		application->ArgvReceived(count, argv.data());
-	for (char* argument : argv)
-		free(argument);
-}
-
 } // namespace
-
-BApplication::BApplication(const char* signature) : BApplication(signature, B_MULTIPLE_LAUNCH) {}
 
 BApplication::BApplication(const char* signature, uint32 appFlags)
     : BLooper("application"), fSignature(strdup(signature != NULL ? signature : "")),
@@ -118,12 +64,6 @@ BApplication::~BApplication()
 
 thread_id BApplication::Run()
 {
-	if (Arguments().size() > 1) {
-		BMessage arguments(B_ARGV_RECEIVED);
-		FillArgvMessage(&arguments);
-		PostMessage(&arguments);
-	}
-	PostMessage(B_READY_TO_RUN);
 	thread_id id = Private()->RunHere();
 	// The windows that agreed are on their way out; the display serves their last requests.
 	window_list::WaitUntilNone(kWindowsGoneTimeout);
@@ -159,10 +99,6 @@ bool BApplication::QuitRequested()
 	}
 }
 
-void BApplication::ArgvReceived(int32, char**) {}
-
-void BApplication::ReadyToRun() {}
-
 void BApplication::AboutRequested() {}
 
 void BApplication::MessageReceived(BMessage* message)
@@ -177,12 +113,6 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_ABOUT_REQUESTED:
 			AboutRequested();
 			return;
-		case B_ARGV_RECEIVED:
-			DeliverArgv(this, message);
-			return;
-		case B_READY_TO_RUN:
-			ReadyToRun();
-			return;
 		case B_SILENT_RELAUNCH:
 			LaunchGuard::BringWindowsToFront(message);
 			return;
@@ -191,17 +121,7 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 	BLooper::DispatchMessage(message, handler);
 }
 
-const char* BApplication::Signature() const
-{
-	return fSignature;
-}
-
 BWindow* BApplication::WindowAt(int32 index) const
 {
 	return window_list::OpenAt(index);
-}
-
-int32 BApplication::CountWindows() const
-{
-	return window_list::CountOpen();
 }

@@ -15,8 +15,6 @@ class LaunchGuard;
 class BApplication : public BLooper
 {
 public:
-	// Launches as B_MULTIPLE_LAUNCH: any number of copies may run.
-	BApplication(const char* signature);
 	// The application's flags, which the platform reads from the executable's resources. With
 	// B_SINGLE_LAUNCH or B_EXCLUSIVE_LAUNCH, a start that finds a copy of the application
 	// running for the same user and settings folder hands itself to that copy and ends the
@@ -31,19 +29,13 @@ public:
 	// Asks each window, on that window's own thread, whether it may close; windows that agree
 	// close. True when all agreed.
 	virtual bool QuitRequested();
-	// With the arguments of the start (B_ARGV_RECEIVED), before ReadyToRun; argv[0] is the
-	// program's name. Does nothing here.
-	virtual void ArgvReceived(int32 argc, char** argv);
-	virtual void ReadyToRun();
 	virtual void AboutRequested();
 	virtual void MessageReceived(BMessage* message);
 	// B_SILENT_RELAUNCH (a second start of a single-launch application) brings the shown
 	// windows to the front, un-minimized, the first-created one ending in front.
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 
-	const char* Signature() const;
 	BWindow* WindowAt(int32 index) const;
-	int32 CountWindows() const;
 
 private:
 	char* fSignature;

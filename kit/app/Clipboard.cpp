@@ -4,21 +4,16 @@
 
 #include "Display.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 BClipboard* be_clipboard = NULL;
 
-BClipboard::BClipboard(const char* name)
-    : fName(strdup(name != NULL ? name : "")), fData(new BMessage), fLock("clipboard")
-{
-}
+// There is one clipboard here, the desktop's, whatever its name.
+BClipboard::BClipboard(const char*) : fData(new BMessage), fLock("clipboard") {}
 
 BClipboard::~BClipboard()
 {
 	delete fData;
-	free(fName);
 }
 
 bool BClipboard::Lock()
@@ -29,11 +24,6 @@ bool BClipboard::Lock()
 void BClipboard::Unlock()
 {
 	fLock.Unlock();
-}
-
-bool BClipboard::IsLocked() const
-{
-	return fLock.IsLocked();
 }
 
 status_t BClipboard::Clear()
@@ -59,9 +49,4 @@ status_t BClipboard::Commit()
 BMessage* BClipboard::Data() const
 {
 	return fData;
-}
-
-const char* BClipboard::Name() const
-{
-	return fName;
 }

@@ -20,18 +20,15 @@ public:
 
 	bool Lock();
 	void Unlock();
-	bool IsLocked() const;
 
 	status_t Clear();
 	status_t Commit();
 	BMessage* Data() const;
-	const char* Name() const;
 
 private:
 	BClipboard(const BClipboard&);
 	BClipboard& operator=(const BClipboard&);
 
-	char* fName;
 	BMessage* fData;
 	BLocker fLock;
 };

@@ -3,10 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-BHandler::BHandler(const char* name) : fName(NULL), fLooper(NULL)
-{
-	SetName(name);
-}
+BHandler::BHandler(const char* name) : fName(name != NULL ? strdup(name) : NULL), fLooper(NULL) {}
 
 BHandler::~BHandler()
 {
@@ -23,11 +20,4 @@ BLooper* BHandler::Looper() const
 const char* BHandler::Name() const
 {
 	return fName;
-}
-
-void BHandler::SetName(const char* name)
-{
-	char* copy = name != NULL ? strdup(name) : NULL;
-	free(fName);
-	fName = copy;
 }

@@ -17,7 +17,6 @@ public:
 
 	BLooper* Looper() const;
 	const char* Name() const;
-	void SetName(const char* name);
 
 private:
 	friend class BLooper;

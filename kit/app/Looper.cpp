@@ -3,149 +3,22 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include "LooperList.h"
+#include "LooperPort.h"
 #include "LooperPrivate.h"
+#include "MessageQueue.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <future>
-#include <mutex>
 #include <new>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <unordered_map>
-
-// Someone waiting for the loop to reach an entry: the sender of a quit request, or a fence.
-struct LooperWaiter
-{
-	std::mutex fMutex;
-	std::condition_variable fDone;
-	bool fFinished = false;
-	bool fRan = false;    // the loop got to the entry (rather than dropping it)
-	bool fAgreed = false; // a quit request's answer
-};
-
-enum entry_kind
-{
-	ENTRY_MESSAGE,
-	ENTRY_QUIT_AND_ANSWER,
-	ENTRY_FENCE
-};
-
-struct LooperEntry
-{
-	entry_kind fKind = ENTRY_MESSAGE;
-	BMessage* fMessage = NULL;
-	BHandler* fHandler = NULL;
-	std::shared_ptr<LooperWaiter> fWaiter;
-};
-
-struct LooperPort
-{
-	BLocker fLock;
-	BLooper* fLooper = NULL;
-	// Written only while fLock is held; see LooperPrivate.h.
-	std::atomic<bool> fAlive{true};
-	// A thread runs the loop (Run or RunHere) and has not finished it.
-	std::atomic<bool> fRunning{false};
-
-	std::mutex fQueueMutex;
-	std::condition_variable fQueueChanged;
-	std::deque<LooperEntry> fQueue;
-	// The loop has taken a message and not finished handling it. Idle fences do not count.
-	bool fInHand = false;
-	bool fClosed = false;
-	// For RunHere: set when the loop on the caller's thread has returned.
-	bool fLoopEnded = false;
-};
 
 namespace {
-
-struct Registry
-{
-	std::mutex fMutex;
-	std::unordered_map<int32, std::shared_ptr<LooperPort>> fPorts;
-	int32 fNextToken = 1;
-};
-
-// Never destroyed, so loopers and messengers that outlive static destruction stay safe.
-Registry& TheRegistry()
-{
-	static Registry* registry = new Registry;
-	return *registry;
-}
-
-std::shared_ptr<LooperPort> FindPort(int32 token)
-{
-	Registry& registry = TheRegistry();
-	std::lock_guard<std::mutex> guard(registry.fMutex);
-	auto found = registry.fPorts.find(token);
-	if (found == registry.fPorts.end())
-		return NULL;
-	return found->second;
-}
 
 thread_id CurrentThreadId()
 {
 	return (thread_id)syscall(SYS_gettid);
-}
-
-void Finish(const std::shared_ptr<LooperWaiter>& waiter, bool ran, bool agreed)
-{
-	std::lock_guard<std::mutex> guard(waiter->fMutex);
-	waiter->fFinished = true;
-	waiter->fRan = ran;
-	waiter->fAgreed = agreed;
-	waiter->fDone.notify_all();
-}
-
-// An entry the loop will never handle: its message goes, and whoever waits for it is told the
-// looper is gone (which, for a quit request, counts as agreeing).
-void Discard(LooperEntry& entry)
-{
-	delete entry.fMessage;
-	entry.fMessage = NULL;
-	if (entry.fWaiter)
-		Finish(entry.fWaiter, false, true);
-}
-
-// On failure the entry is left to the caller, to discard.
-status_t Push(LooperPort& port, LooperEntry& entry)
-{
-	std::lock_guard<std::mutex> guard(port.fQueueMutex);
-	if (port.fClosed)
-		return B_BAD_PORT_ID;
-	port.fQueue.push_back(std::move(entry));
-	port.fQueueChanged.notify_one();
-	return B_OK;
-}
-
-// Waits for the next entry; false once the queue is closed.
-bool Pop(LooperPort& port, LooperEntry* entry)
-{
-	std::unique_lock<std::mutex> guard(port.fQueueMutex);
-	// Back for the next one: whatever was taken before has been handled.
-	port.fInHand = false;
-	port.fQueueChanged.wait(guard, [&port] { return port.fClosed || !port.fQueue.empty(); });
-	if (port.fClosed)
-		return false;
-	*entry = std::move(port.fQueue.front());
-	port.fQueue.pop_front();
-	port.fInHand = entry->fKind != ENTRY_FENCE;
-	return true;
-}
-
-void Close(LooperPort& port)
-{
-	std::deque<LooperEntry> left;
-	{
-		std::lock_guard<std::mutex> guard(port.fQueueMutex);
-		port.fClosed = true;
-		left.swap(port.fQueue);
-		port.fQueueChanged.notify_all();
-	}
-	for (LooperEntry& entry : left)
-		Discard(entry);
 }
 
 status_t PostEntry(LooperPort& port, BMessage* message, BHandler* handler)
@@ -155,9 +28,9 @@ status_t PostEntry(LooperPort& port, BMessage* message, BHandler* handler)
 	LooperEntry entry;
 	entry.fMessage = message;
 	entry.fHandler = handler;
-	status_t status = Push(port, entry);
+	status_t status = port.fQueue.Push(entry);
 	if (status != B_OK)
-		Discard(entry);
+		MessageQueue::Discard(entry);
 	return status;
 }
 
@@ -178,14 +51,10 @@ int32 ReleaseAll(BLocker& lock)
 
 BLooperPrivate::BLooperPrivate(BLooper* looper)
     : fLooper(looper), fToken(-1), fPort(std::make_shared<LooperPort>()), fThreadId(-1),
-      fLoopThread(std::thread::id()), fHereLoop(false), fDeleteOnQuit(true), fEndLoop(false),
-      fCurrent(NULL)
+      fLoopThread(std::thread::id()), fDeleteOnQuit(true), fCurrent(NULL)
 {
 	fPort->fLooper = looper;
-	Registry& registry = TheRegistry();
-	std::lock_guard<std::mutex> guard(registry.fMutex);
-	fToken = registry.fNextToken++;
-	registry.fPorts[fToken] = fPort;
+	fToken = looper_list::Add(fPort);
 }
 
 BLooperPrivate::~BLooperPrivate()
@@ -223,30 +92,28 @@ void BLooperPrivate::Unregister()
 {
 	LooperPort& port = *fPort;
 	port.fLock.Lock();
-	bool wasAlive = port.fAlive.exchange(false);
-	if (wasAlive) {
-		Registry& registry = TheRegistry();
-		std::lock_guard<std::mutex> guard(registry.fMutex);
-		registry.fPorts.erase(fToken);
-	}
+	bool left = port.Leave();
+	if (left)
+		looper_list::Remove(fToken);
 	port.fLock.Unlock();
-	if (wasAlive)
-		Close(port);
+	if (left)
+		port.fQueue.Close();
 }
 
 thread_id BLooperPrivate::Run()
 {
-	if (fPort->fRunning.load() || !fPort->fAlive.load())
+	if (!fPort->Enter(LOOPER_RUNNING))
 		return B_BAD_VALUE;
-	fPort->fRunning = true;
 	std::promise<thread_id> started;
 	std::future<thread_id> startedId = started.get_future();
-	// The promise moves into the thread, so it is not destroyed while set_value runs.
-	fThread = std::thread([this, started = std::move(started)]() mutable {
+	// The promise moves into the thread, so it is not destroyed while set_value runs. The port
+	// is the thread's own: the loop may delete the looper, and this object with it.
+	fThread = std::thread([this, port = fPort, started = std::move(started)]() mutable {
 		fThreadId = CurrentThreadId();
 		fLoopThread = std::this_thread::get_id();
 		started.set_value(fThreadId.load());
 		Loop();
+		port->Enter(LOOPER_ENDED);
 	});
 	thread_id id = startedId.get();
 	// The loop waits for this before it handles anything.
@@ -257,11 +124,9 @@ thread_id BLooperPrivate::Run()
 
 thread_id BLooperPrivate::RunHere()
 {
-	if (fPort->fRunning.load() || !fPort->fAlive.load())
+	if (!fPort->Enter(LOOPER_RUNNING))
 		return B_BAD_VALUE;
-	fHereLoop = true;
 	fDeleteOnQuit = false;
-	fPort->fRunning = true;
 	fThreadId = CurrentThreadId();
 	fLoopThread = std::this_thread::get_id();
 	if (fPort->fLock.IsLocked())
@@ -271,10 +136,7 @@ thread_id BLooperPrivate::RunHere()
 
 	thread_id id = fThreadId.load();
 	fLoopThread = std::thread::id();
-	fPort->fRunning = false;
-	std::lock_guard<std::mutex> guard(fPort->fQueueMutex);
-	fPort->fLoopEnded = true;
-	fPort->fQueueChanged.notify_all();
+	fPort->Enter(LOOPER_ENDED);
 	return id;
 }
 
@@ -283,22 +145,23 @@ void BLooperPrivate::Loop()
 	LooperPort& port = *fPort;
 	for (;;) {
 		LooperEntry entry;
-		if (!Pop(port, &entry))
+		if (!port.fQueue.Pop(&entry))
 			return;
 		if (entry.fKind == ENTRY_FENCE) {
 			// Everything queued before it has been handled: this thread did it, in order.
-			Finish(entry.fWaiter, true, true);
+			MessageQueue::Finish(entry.fWaiter, true, true);
 			continue;
 		}
 		port.fLock.Lock();
-		if (!port.fAlive.load()) {
+		if (!port.IsRegistered()) {
 			// Quit from another thread while this one waited for the lock.
 			port.fLock.Unlock();
-			Discard(entry);
+			MessageQueue::Discard(entry);
 			return;
 		}
 		Dispatch(entry);
-		if (fEndLoop) {
+		// Only this thread, under the lock, can have quit it meanwhile: end after this message.
+		if (!port.IsRegistered()) {
 			if (fDeleteOnQuit) {
 				EndOnLoopThread();
 				return;
@@ -319,10 +182,10 @@ void BLooperPrivate::Dispatch(LooperEntry& entry)
 		if (agreed) {
 			// Gone for every messenger before the asker goes on.
 			Unregister();
-			Finish(entry.fWaiter, true, true);
+			MessageQueue::Finish(entry.fWaiter, true, true);
 			looper->Quit();
 		} else {
-			Finish(entry.fWaiter, true, false);
+			MessageQueue::Finish(entry.fWaiter, true, false);
 		}
 	} else {
 		looper->DispatchMessage(entry.fMessage, entry.fHandler != NULL ? entry.fHandler : looper);
@@ -337,7 +200,6 @@ void BLooperPrivate::EndOnLoopThread()
 {
 	std::shared_ptr<LooperPort> port = fPort;
 	fThread.detach();
-	port->fRunning = false;
 	delete fLooper; // and with it this object
 	ReleaseAll(port->fLock);
 }
@@ -345,8 +207,8 @@ void BLooperPrivate::EndOnLoopThread()
 void BLooperPrivate::Quit()
 {
 	if (IsLoopThread()) {
+		// The loop sees the looper unregistered after this message, and ends.
 		Unregister();
-		fEndLoop = true;
 		return;
 	}
 	QuitFromOutside();
@@ -357,15 +219,10 @@ void BLooperPrivate::QuitFromOutside()
 	std::shared_ptr<LooperPort> port = fPort;
 	Unregister();
 	int32 held = ReleaseAll(port->fLock);
-	if (port->fRunning.load()) {
-		if (fHereLoop) {
-			std::unique_lock<std::mutex> guard(port->fQueueMutex);
-			port->fQueueChanged.wait(guard, [&port] { return port->fLoopEnded; });
-		} else if (fThread.joinable()) {
-			fThread.join();
-			port->fRunning = false;
-		}
-	}
+	// The closed queue ends the loop, on its own thread or on the one in RunHere.
+	if (fThread.joinable())
+		fThread.join();
+	port->WaitUntilEnded();
 	if (!fDeleteOnQuit) {
 		while (held-- > 0)
 			port->fLock.Lock();
@@ -385,7 +242,7 @@ status_t BLooperPrivate::WaitUntilIdle(bigtime_t timeout)
 {
 	if (IsLoopThread())
 		return B_WOULD_BLOCK;
-	if (!fPort->fRunning.load())
+	if (!fPort->HasLoop())
 		return B_OK;
 	return WaitForFence(fPort, timeout);
 }
@@ -396,7 +253,7 @@ status_t BLooperPrivate::WaitForFence(std::shared_ptr<LooperPort> port, bigtime_
 	entry.fKind = ENTRY_FENCE;
 	entry.fWaiter = std::make_shared<LooperWaiter>();
 	std::shared_ptr<LooperWaiter> waiter = entry.fWaiter;
-	if (Push(*port, entry) != B_OK)
+	if (port->fQueue.Push(entry) != B_OK)
 		return B_BAD_PORT_ID;
 	std::unique_lock<std::mutex> guard(waiter->fMutex);
 	auto finished = [&waiter] { return waiter->fFinished; };
@@ -415,11 +272,11 @@ void BLooperPrivate::SetHandlerLooper(BHandler* handler, BLooper* looper)
 
 BLooper* BLooperPrivate::LockLooper(int32 token)
 {
-	std::shared_ptr<LooperPort> port = FindPort(token);
+	std::shared_ptr<LooperPort> port = looper_list::Find(token);
 	if (!port)
 		return NULL;
 	port->fLock.Lock();
-	if (!port->fAlive.load()) {
+	if (!port->IsRegistered()) {
 		port->fLock.Unlock();
 		return NULL;
 	}
@@ -428,18 +285,18 @@ BLooper* BLooperPrivate::LockLooper(int32 token)
 
 bool BLooperPrivate::IsAlive(int32 token)
 {
-	return FindPort(token) != NULL;
+	return looper_list::Find(token) != NULL;
 }
 
 BLooper* BLooperPrivate::LooperFor(int32 token)
 {
-	std::shared_ptr<LooperPort> port = FindPort(token);
+	std::shared_ptr<LooperPort> port = looper_list::Find(token);
 	return port ? port->fLooper : NULL;
 }
 
 status_t BLooperPrivate::Post(int32 token, BMessage* message, BHandler* handler)
 {
-	std::shared_ptr<LooperPort> port = FindPort(token);
+	std::shared_ptr<LooperPort> port = looper_list::Find(token);
 	if (!port) {
 		delete message;
 		return B_BAD_PORT_ID;
@@ -449,10 +306,10 @@ status_t BLooperPrivate::Post(int32 token, BMessage* message, BHandler* handler)
 
 status_t BLooperPrivate::WaitUntilIdle(int32 token, bigtime_t timeout)
 {
-	std::shared_ptr<LooperPort> port = FindPort(token);
+	std::shared_ptr<LooperPort> port = looper_list::Find(token);
 	if (!port)
 		return B_BAD_PORT_ID;
-	if (!port->fRunning.load())
+	if (!port->HasLoop())
 		return B_OK;
 	return WaitForFence(port, timeout);
 }
@@ -532,41 +389,26 @@ void BLooper::Unlock()
 	fPrivate->Locker().Unlock();
 }
 
-bool BLooper::IsLocked() const
-{
-	return fPrivate->Locker().IsLocked();
-}
-
-status_t BLooper::LockWithTimeout(bigtime_t timeout)
-{
-	return fPrivate->Locker().LockWithTimeout(timeout);
-}
-
-thread_id BLooper::Thread() const
-{
-	return fPrivate->Thread();
-}
-
 bool BLooperPrivate::PostQuitAndWait(int32 token, bool* agreed)
 {
 	bool answer = false;
 	if (agreed == NULL)
 		agreed = &answer;
 	// Only locals from here on: the looper may be deleted while we wait.
-	std::shared_ptr<LooperPort> port = FindPort(token);
+	std::shared_ptr<LooperPort> port = looper_list::Find(token);
 	if (!port) {
 		*agreed = true;
 		return false;
 	}
 	port->fLock.Lock();
-	if (!port->fAlive.load()) {
+	if (!port->IsRegistered()) {
 		port->fLock.Unlock();
 		*agreed = true;
 		return false;
 	}
 	// Alive under its lock: the looper stays until we let go.
 	BLooper* looper = port->fLooper;
-	if (looper->Private()->IsLoopThread() || !port->fRunning.load()) {
+	if (looper->Private()->IsLoopThread() || !port->HasLoop()) {
 		// No other thread could answer: ask here. On the loop thread an agreeing looper ends
 		// after the current message.
 		*agreed = looper->QuitRequested();
@@ -585,8 +427,8 @@ bool BLooperPrivate::PostQuitAndWait(int32 token, bool* agreed)
 	entry.fMessage = new BMessage(B_QUIT_REQUESTED);
 	entry.fWaiter = std::make_shared<LooperWaiter>();
 	std::shared_ptr<LooperWaiter> waiter = entry.fWaiter;
-	if (Push(*port, entry) != B_OK) {
-		Discard(entry);
+	if (port->fQueue.Push(entry) != B_OK) {
+		MessageQueue::Discard(entry);
 		*agreed = true;
 		return false;
 	}
@@ -598,14 +440,8 @@ bool BLooperPrivate::PostQuitAndWait(int32 token, bool* agreed)
 
 int32 BLooperPrivate::QueueLength(int32 token)
 {
-	std::shared_ptr<LooperPort> port = FindPort(token);
+	std::shared_ptr<LooperPort> port = looper_list::Find(token);
 	if (!port)
 		return 0;
-	std::lock_guard<std::mutex> guard(port->fQueueMutex);
-	int32 count = port->fInHand ? 1 : 0;
-	for (const LooperEntry& entry : port->fQueue) {
-		if (entry.fKind != ENTRY_FENCE)
-			count++;
-	}
-	return count;
+	return port->fQueue.CountMessages();
 }

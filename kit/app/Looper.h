@@ -35,9 +35,6 @@ public:
 
 	bool Lock();
 	void Unlock();
-	bool IsLocked() const;
-	status_t LockWithTimeout(bigtime_t timeout);
-	thread_id Thread() const;
 
 	// Kit-internal: what the kit's own classes need of a looper.
 	BLooperPrivate* Private() const { return fPrivate; }

@@ -58,26 +58,6 @@ BMessage::~BMessage()
 	delete fPrivate;
 }
 
-BMessage& BMessage::operator=(const BMessage& other)
-{
-	if (this == &other)
-		return *this;
-	what = other.what;
-	MakeEmpty();
-	if (other.fPrivate == NULL)
-		return *this;
-	if (fPrivate == NULL)
-		fPrivate = new (std::nothrow) BMessagePrivate;
-	if (fPrivate == NULL)
-		return *this;
-	try {
-		fPrivate->fields = other.fPrivate->fields;
-	} catch (const std::bad_alloc&) {
-		fPrivate->fields.clear();
-	}
-	return *this;
-}
-
 int32 BMessage::CountNames(type_code type) const
 {
 	if (fPrivate == NULL)
@@ -90,53 +70,10 @@ int32 BMessage::CountNames(type_code type) const
 	return count;
 }
 
-bool BMessage::IsEmpty() const
-{
-	return fPrivate == NULL || fPrivate->fields.empty();
-}
-
 status_t BMessage::MakeEmpty()
 {
 	if (fPrivate != NULL)
 		fPrivate->fields.clear();
-	return B_OK;
-}
-
-status_t BMessage::GetInfo(type_code type, int32 index, const char** nameFound,
-                           type_code* typeFound, int32* countFound) const
-{
-	if (index < 0)
-		return B_BAD_INDEX;
-	if (fPrivate == NULL)
-		return B_BAD_INDEX;
-	int32 seen = 0;
-	for (const Field& field : fPrivate->fields) {
-		if (type != B_ANY_TYPE && field.type != type)
-			continue;
-		if (seen++ < index)
-			continue;
-		if (nameFound != NULL)
-			*nameFound = field.name.c_str();
-		if (typeFound != NULL)
-			*typeFound = field.type;
-		if (countFound != NULL)
-			*countFound = (int32)field.items.size();
-		return B_OK;
-	}
-	return seen == 0 ? B_BAD_TYPE : B_BAD_INDEX;
-}
-
-status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const
-{
-	if (name == NULL)
-		return B_BAD_VALUE;
-	const Field* field = fPrivate != NULL ? fPrivate->Find(name) : NULL;
-	if (field == NULL)
-		return B_NAME_NOT_FOUND;
-	if (typeFound != NULL)
-		*typeFound = field->type;
-	if (countFound != NULL)
-		*countFound = (int32)field->items.size();
 	return B_OK;
 }
 
@@ -204,7 +141,7 @@ status_t BMessage::FindString(const char* name, int32 index, const char** string
 {
 	const void* data;
 	ssize_t size;
-	status_t status = FindData(name, B_STRING_TYPE, index, &data, &size);
+	status_t status = FindItem(name, B_STRING_TYPE, index, &data, &size);
 	if (status != B_OK)
 		return status;
 	if (string != NULL)
@@ -212,35 +149,11 @@ status_t BMessage::FindString(const char* name, int32 index, const char** string
 	return B_OK;
 }
 
-status_t BMessage::FindPointer(const char* name, void** pointer) const
-{
-	return FindPointer(name, 0, pointer);
-}
-
-status_t BMessage::FindPointer(const char* name, int32 index, void** pointer) const
-{
-	const void* data;
-	ssize_t size;
-	status_t status = FindData(name, B_POINTER_TYPE, index, &data, &size);
-	if (status != B_OK)
-		return status;
-	if (size != sizeof(void*))
-		return B_BAD_VALUE;
-	if (pointer != NULL)
-		memcpy(pointer, data, sizeof(void*));
-	return B_OK;
-}
-
 status_t BMessage::FindInt32(const char* name, int32* value) const
 {
-	return FindInt32(name, 0, value);
-}
-
-status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
-{
 	const void* data;
 	ssize_t size;
-	status_t status = FindData(name, B_INT32_TYPE, index, &data, &size);
+	status_t status = FindItem(name, B_INT32_TYPE, 0, &data, &size);
 	if (status != B_OK)
 		return status;
 	if (size != sizeof(int32))
@@ -252,14 +165,9 @@ status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
 
 status_t BMessage::FindBool(const char* name, bool* value) const
 {
-	return FindBool(name, 0, value);
-}
-
-status_t BMessage::FindBool(const char* name, int32 index, bool* value) const
-{
 	const void* data;
 	ssize_t size;
-	status_t status = FindData(name, B_BOOL_TYPE, index, &data, &size);
+	status_t status = FindItem(name, B_BOOL_TYPE, 0, &data, &size);
 	if (status != B_OK)
 		return status;
 	if (size != 1)
@@ -272,10 +180,10 @@ status_t BMessage::FindBool(const char* name, int32 index, bool* value) const
 status_t BMessage::FindData(const char* name, type_code type, const void** data,
                             ssize_t* numBytes) const
 {
-	return FindData(name, type, 0, data, numBytes);
+	return FindItem(name, type, 0, data, numBytes);
 }
 
-status_t BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
+status_t BMessage::FindItem(const char* name, type_code type, int32 index, const void** data,
                             ssize_t* numBytes) const
 {
 	if (name == NULL)
@@ -293,9 +201,4 @@ status_t BMessage::FindData(const char* name, type_code type, int32 index, const
 	if (numBytes != NULL)
 		*numBytes = (ssize_t)item.size() - 1;
 	return B_OK;
-}
-
-bool BMessage::HasString(const char* name, int32 index) const
-{
-	return FindString(name, index, NULL) == B_OK;
 }

@@ -17,17 +17,9 @@ public:
 	BMessage(const BMessage& other);
 	virtual ~BMessage();
 
-	BMessage& operator=(const BMessage& other);
-
 	// The number of fields holding items of the type (B_ANY_TYPE: every field).
 	int32 CountNames(type_code type) const;
-	bool IsEmpty() const;
 	status_t MakeEmpty();
-
-	// Name, type and item count of the field at a position in the order fields were added.
-	status_t GetInfo(type_code type, int32 index, const char** nameFound, type_code* typeFound,
-	                 int32* countFound = NULL) const;
-	status_t GetInfo(const char* name, type_code* typeFound, int32* countFound = NULL) const;
 
 	status_t AddString(const char* name, const char* string);
 	status_t AddPointer(const char* name, const void* pointer);
@@ -41,19 +33,16 @@ public:
 	// stay valid until the message is changed or destroyed.
 	status_t FindString(const char* name, const char** string) const;
 	status_t FindString(const char* name, int32 index, const char** string) const;
-	status_t FindPointer(const char* name, void** pointer) const;
-	status_t FindPointer(const char* name, int32 index, void** pointer) const;
 	status_t FindInt32(const char* name, int32* value) const;
-	status_t FindInt32(const char* name, int32 index, int32* value) const;
 	status_t FindBool(const char* name, bool* value) const;
-	status_t FindBool(const char* name, int32 index, bool* value) const;
 	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
-	status_t FindData(const char* name, type_code type, int32 index, const void** data,
-	                  ssize_t* numBytes) const;
-
-	bool HasString(const char* name, int32 index = 0) const;
 
 private:
+	BMessage& operator=(const BMessage& other);
+
+	status_t FindItem(const char* name, type_code type, int32 index, const void** data,
+	                  ssize_t* numBytes) const;
+
 	BMessagePrivate* fPrivate;
 };
 

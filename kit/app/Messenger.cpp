@@ -42,11 +42,6 @@ BMessenger& BMessenger::operator=(const BMessenger& other)
 	return *this;
 }
 
-bool BMessenger::operator==(const BMessenger& other) const
-{
-	return fLooperToken == other.fLooperToken && fHandler == other.fHandler;
-}
-
 bool BMessenger::IsValid() const
 {
 	return fLooperToken >= 0 && BLooperPrivate::IsAlive(fLooperToken);

@@ -17,7 +17,6 @@ public:
 	~BMessenger();
 
 	BMessenger& operator=(const BMessenger& other);
-	bool operator==(const BMessenger& other) const;
 
 	// True while the target looper exists.
 	bool IsValid() const;

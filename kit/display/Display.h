@@ -45,10 +45,6 @@ void Open();
 // Stops the display thread and joins it; every Qt object is gone afterwards.
 void Close();
 bool IsOpen();
-// The connection to the display broke; the process is about to end.
-bool IsLost();
-// Returns once every request queued before it has been served.
-void Fence();
 // The application looper that termination signals and the end of the session post
 // B_QUIT_REQUESTED to; 0 for none.
 void SetQuitTarget(int32 looperToken);
@@ -131,7 +127,6 @@ void ViewSetHidden(Peer* view, bool hidden);
 void ViewSetColor(Peer* view, rgb_color color);
 void ViewSetLabel(Peer* view, const std::string& label);
 void ViewSetEnabled(Peer* view, bool enabled);
-void ViewSetDefault(Peer* view, bool isDefault);
 // The name a screen reader gets for the view (empty: from what it shows, its label or text) and
 // its tool tip, which is also its description.
 void ViewSetAccessible(Peer* view, const std::string& name, const std::string& toolTip);
@@ -190,8 +185,6 @@ BRect ScreenFrame(Peer* window, BRect last = BRect(0, 0, 1023, 767));
 // managers. 30 seconds later, and when the display closes, the clipboard is cleared if it still
 // holds those bytes.
 bool ClipboardSetText(const std::string& bytes);
-// Clears the clipboard now if it still holds the last bytes published; forgets them.
-void ClipboardForgetSecret();
 
 // A single-launch application started again: un-minimizes, raises and activates the shown
 // window, handing the desktop the second start's launch tokens when it has them

@@ -17,6 +17,10 @@ namespace display {
 
 // Runs the function on the display thread after every request queued before it; waits.
 void RunSync(const std::function<void()>& function);
+// Returns once every request queued before it has been served.
+void Fence();
+// The connection to the display broke; the process is about to end.
+bool IsLost();
 
 // The handles of a window, a view (for a scroll view's target: its list) and a row. NULL
 // when the object has none (a view not added to a window).

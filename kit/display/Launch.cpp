@@ -2,8 +2,7 @@
 // the notice shown when the running copy cannot be reached.
 
 #include "Display.h"
-#include "DisplayHook.h"
-#include "Server.h"
+#include "Requests.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -92,9 +91,8 @@ void WindowRelaunchActivate(Peer* window, const std::string& activationToken,
 {
 	// Only the minimized state is taken back: a maximized window stays maximized.
 	WindowMinimize(window, false);
-	Command([window, activationToken, startupId] {
-		QWidget* widget = WidgetOf(window);
-		if (widget == nullptr || !widget->isVisible())
+	CommandOn(window, [activationToken, startupId](QWidget* widget) {
+		if (!widget->isVisible())
 			return;
 		// Qt's Wayland shell hands XDG_ACTIVATION_TOKEN to the compositor with the next
 		// activation, then clears it.

@@ -11,6 +11,7 @@
 #include <Handler.h>
 #include <LooperPrivate.h>
 #include <Message.h>
+#include <TerminationSignals.h>
 #include <WindowList.h>
 
 #include <QApplication>
@@ -18,16 +19,13 @@
 #include <QSocketNotifier>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <sys/eventfd.h>
@@ -80,47 +78,7 @@ struct ServerState
 
 ServerState gState;
 
-// Termination signals reach the display thread through this pipe; the handler only writes.
-int gSignalPipe[2] = {-1, -1};
-struct sigaction gOldActions[3];
-const int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
-
 std::atomic<bool> gStarting{false};
-
-void SignalHandler(int)
-{
-	int saved = errno;
-	char byte = 1;
-	ssize_t ignored = write(gSignalPipe[1], &byte, 1);
-	(void)ignored;
-	errno = saved;
-}
-
-void InstallSignals()
-{
-	if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-		gSignalPipe[0] = gSignalPipe[1] = -1;
-		return;
-	}
-	struct sigaction action;
-	memset(&action, 0, sizeof(action));
-	action.sa_handler = SignalHandler;
-	sigemptyset(&action.sa_mask);
-	action.sa_flags = SA_RESTART;
-	for (int i = 0; i < 3; i++)
-		sigaction(kSignals[i], &action, &gOldActions[i]);
-}
-
-void RemoveSignals()
-{
-	if (gSignalPipe[0] < 0)
-		return;
-	for (int i = 0; i < 3; i++)
-		sigaction(kSignals[i], &gOldActions[i], NULL);
-	close(gSignalPipe[0]);
-	close(gSignalPipe[1]);
-	gSignalPipe[0] = gSignalPipe[1] = -1;
-}
 
 // Noise that Qt prints in our set-up and that says nothing to the user. (The timer warning
 // comes from Qt's global pixmap cache when a second application object runs in the same
@@ -310,11 +268,7 @@ void PostUnattendedQuit()
 
 void ReadSignals()
 {
-	char bytes[64];
-	bool any = false;
-	while (read(gSignalPipe[0], bytes, sizeof(bytes)) > 0)
-		any = true;
-	if (any)
+	if (termination_signals::Drain())
 		PostUnattendedQuit();
 }
 
@@ -355,8 +309,8 @@ void ThreadMain()
 		Drain();
 	});
 	QSocketNotifier* signalNotifier = NULL;
-	if (gSignalPipe[0] >= 0) {
-		signalNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read);
+	if (termination_signals::ReadFd() >= 0) {
+		signalNotifier = new QSocketNotifier(termination_signals::ReadFd(), QSocketNotifier::Read);
 		QObject::connect(signalNotifier, &QSocketNotifier::activated, [] { ReadSignals(); });
 	}
 	// The desktop session ends: quit as if asked, so the state is saved.
@@ -535,7 +489,7 @@ void Open()
 		exit(1);
 	}
 	gState.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-	InstallSignals();
+	termination_signals::Install();
 	{
 		std::lock_guard<std::mutex> lock(gState.mutex);
 		gState.open = true;
@@ -575,7 +529,7 @@ void Close()
 		gState.queue.clear();
 		gState.ready = false;
 	}
-	RemoveSignals();
+	termination_signals::Remove();
 	close(gState.wakeFd);
 	gState.wakeFd = -1;
 	gState.quitToken.store(0);

@@ -20,6 +20,10 @@ void Command(std::function<void()> request);
 void Query(const std::function<void()>& request);
 bool OnDisplayThread();
 
+// On the display thread, as it closes: takes a copied secret off the clipboard if it is still
+// there, and forgets it.
+void ClipboardForgetSecret();
+
 // From the display thread: posts a kit message to a looper; harmless when it is gone.
 void PostToLooper(int32 looperToken, BMessage* message);
 void PostEvent(int32 looperToken, uint32 what, int32 id);

@@ -1,6 +1,6 @@
 // The widgets behind windows and views, and the look that makes the platform's pixel layout
-// fit: a small sans-serif plain font, 14-pixel scroll bars outside a list's frame, a compact
-// menu bar.
+// fit: a small sans-serif plain font, narrow scroll bars outside a list's frame, a compact menu
+// bar.
 
 #include "Widgets.h"
 
@@ -29,14 +29,9 @@ namespace display {
 
 namespace {
 
-const char* const kModeProperty = "wnMode";
-const char* const kLaidOutProperty = "wnLaidOut";
-const char* const kFrameProperty = "wnFrame";
-
 // The platform's plain font is 10 points at 72 dpi; this is the closest sans-serif that
 // fits the layout's 11-pixel string views, 17-pixel menu bar and 24-pixel buttons.
 const int kPlainFontPixels = 11;
-const int kScrollBarExtent = 14;
 const int kMenuBarHeight = 17;
 
 class LookStyle : public QProxyStyle
@@ -78,12 +73,6 @@ public:
 		return result;
 	}
 };
-
-QRect LaidOut(QWidget* widget)
-{
-	QVariant value = widget->property(kLaidOutProperty);
-	return value.isValid() ? value.toRect() : QRect();
-}
 
 } // namespace
 
@@ -140,24 +129,31 @@ void SetUpLook(QApplication* app)
 	app->installEventFilter(new FontKeeper(app));
 }
 
-void FollowResize(QWidget* widget)
+QMargins ScrollMargins(bool horizontal, bool vertical)
 {
+	int bar = kFrameLine + kScrollBarExtent;
+	return QMargins(kFrameLine, kFrameLine, vertical ? bar : kFrameLine,
+	                horizontal ? bar : kFrameLine);
+}
+
+void FollowResize(Peer* peer)
+{
+	QWidget* widget = peer->widget;
+	if (widget == nullptr)
+		return;
 	QSize size = widget->size();
-	QRect last = LaidOut(widget);
-	widget->setProperty(kLaidOutProperty, QRect(QPoint(0, 0), size));
-	if (!last.isValid() || last.size() == size)
+	QSize last = peer->laidOut;
+	peer->laidOut = size;
+	if (last.isEmpty() || last == size)
 		return;
 	int dw = size.width() - last.width();
 	int dh = size.height() - last.height();
-	for (QObject* object : widget->children()) {
-		QWidget* child = qobject_cast<QWidget*>(object);
-		if (child == nullptr || child->isWindow())
+	for (Peer* child : peer->children) {
+		QWidget* view = child->widget;
+		if (view == nullptr)
 			continue;
-		QVariant modeValue = child->property(kModeProperty);
-		if (!modeValue.isValid())
-			continue;
-		uint32 mode = modeValue.toUInt();
-		QRect r = child->geometry();
+		uint32 mode = child->resizingMode;
+		QRect r = view->geometry();
 		bool left = mode & B_FOLLOW_LEFT, right = mode & B_FOLLOW_RIGHT;
 		bool top = mode & B_FOLLOW_TOP, bottom = mode & B_FOLLOW_BOTTOM;
 		if (left && right)
@@ -168,50 +164,21 @@ void FollowResize(QWidget* widget)
 			r.setHeight(r.height() + dh);
 		else if (bottom)
 			r.translate(0, dh);
-		QVariant frameValue = child->property(kFrameProperty);
-		if (frameValue.isValid()) {
-			// The exact frame moves with the pixels, so fractions stay as the program set them.
-			QRectF frame = frameValue.toRectF();
-			QPoint moved = r.topLeft() - child->geometry().topLeft();
-			QSize grown = r.size() - child->geometry().size();
-			frame.translate(moved.x(), moved.y());
-			frame.setWidth(frame.width() + grown.width());
-			frame.setHeight(frame.height() + grown.height());
-			child->setProperty(kFrameProperty, frame);
-		}
-		if (r != child->geometry())
-			child->setGeometry(r);
-		if (LaidOut(child).isValid())
-			FollowResize(child);
+		// The exact frame moves with the pixels, so fractions stay as the program set them.
+		QPoint moved = r.topLeft() - view->geometry().topLeft();
+		QSize grown = r.size() - view->geometry().size();
+		child->frame.OffsetBy(moved.x(), moved.y());
+		child->frame.right += grown.width();
+		child->frame.bottom += grown.height();
+		if (r != view->geometry())
+			view->setGeometry(r);
+		FollowResize(child);
 	}
-}
-
-void SetExactFrame(QWidget* widget, BRect frame)
-{
-	widget->setProperty(kFrameProperty,
-	                    QRectF(frame.left, frame.top, frame.Width(), frame.Height()));
-}
-
-bool ExactFrame(QWidget* widget, BRect* frame)
-{
-	QVariant value = widget->property(kFrameProperty);
-	if (!value.isValid())
-		return false;
-	QRectF r = value.toRectF();
-	*frame = BRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height());
-	return true;
-}
-
-// Marks the widget as one whose children follow its size.
-static void MarkContainer(QWidget* widget)
-{
-	widget->setProperty(kLaidOutProperty, QRect(QPoint(0, 0), widget->size()));
 }
 
 WindowWidget::WindowWidget(Peer* peer) : QWidget(nullptr), fPeer(peer)
 {
 	setAttribute(Qt::WA_DeleteOnClose, false);
-	MarkContainer(this);
 }
 
 void WindowWidget::closeEvent(QCloseEvent* event)
@@ -224,7 +191,7 @@ void WindowWidget::closeEvent(QCloseEvent* event)
 void WindowWidget::resizeEvent(QResizeEvent* event)
 {
 	QWidget::resizeEvent(event);
-	FollowResize(this);
+	FollowResize(fPeer);
 }
 
 void WindowWidget::keyPressEvent(QKeyEvent* event)
@@ -240,27 +207,23 @@ void WindowWidget::keyPressEvent(QKeyEvent* event)
 	QWidget::keyPressEvent(event);
 }
 
-ContainerWidget::ContainerWidget(QWidget* parent) : QWidget(parent)
-{
-	MarkContainer(this);
-}
+ContainerWidget::ContainerWidget(Peer* peer, QWidget* parent) : QWidget(parent), fPeer(peer) {}
 
 void ContainerWidget::resizeEvent(QResizeEvent* event)
 {
 	QWidget::resizeEvent(event);
-	FollowResize(this);
+	FollowResize(fPeer);
 }
 
-ScrollFrame::ScrollFrame(QWidget* parent) : QFrame(parent)
+ScrollFrame::ScrollFrame(Peer* peer, QWidget* parent) : QFrame(parent), fPeer(peer)
 {
 	setFrameStyle(QFrame::NoFrame);
-	MarkContainer(this);
 }
 
 void ScrollFrame::resizeEvent(QResizeEvent* event)
 {
 	QFrame::resizeEvent(event);
-	FollowResize(this);
+	FollowResize(fPeer);
 }
 
 TextControlWidget::TextControlWidget(QWidget* parent)

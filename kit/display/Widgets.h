@@ -8,10 +8,12 @@
 
 #include <QFrame>
 #include <QListWidget>
+#include <QMargins>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <atomic>
@@ -22,6 +24,10 @@ class QLabel;
 class QLineEdit;
 
 namespace display {
+
+// A list's frame line, and the width of the scroll bars, the platform's.
+const int kFrameLine = 1;
+const int kScrollBarExtent = 14;
 
 struct Row
 {
@@ -54,20 +60,31 @@ struct Peer
 	QPoint placedAt;
 	// A list's rows, in order.
 	std::vector<Row*> rows;
-	// The list inside a scroll view: its widget also holds the scroll bars, which lie outside
-	// the list's own frame.
-	int outsideRight = 0;
-	int outsideBottom = 0;
+
+	// Layout, on the display thread. The view tree: a view's parent (its window, or the view
+	// that holds it) and the views it holds.
+	Peer* parent = nullptr;
+	std::vector<Peer*> children;
+	// How a view follows its parent's resizing (the B_FOLLOW_... flags).
+	uint32 resizingMode = 0;
+	// The size the views inside were last laid out for: a resize moves them by the change.
+	QSize laidOut;
+	// A view's frame as the program gave it (fractions included), moved with its pixels.
+	BRect frame;
+	// What the widget holds outside the view's own frame: for the list inside a scroll view,
+	// its frame line and scroll bars.
+	QMargins outside;
 };
+
+// What a scroll view's list holds outside its own frame, as the platform draws it: its frame
+// line and the scroll bars asked for.
+QMargins ScrollMargins(bool horizontal, bool vertical);
 
 void SetUpLook(QApplication* app);
 
-// Applies the resizing modes of the widget's children for the change of its size since the
-// last time, and so on down the tree.
-void FollowResize(QWidget* widget);
-// A view's frame as the program gave it (fractions included), kept beside the pixels.
-void SetExactFrame(QWidget* widget, BRect frame);
-bool ExactFrame(QWidget* widget, BRect* frame);
+// Applies the resizing modes of the views inside the window or view for the change of its size
+// since the last time, and so on down the tree.
+void FollowResize(Peer* peer);
 
 class WindowWidget : public QWidget
 {
@@ -87,19 +104,25 @@ private:
 class ContainerWidget : public QWidget
 {
 public:
-	ContainerWidget(QWidget* parent);
+	ContainerWidget(Peer* peer, QWidget* parent);
 
 protected:
 	void resizeEvent(QResizeEvent* event) override;
+
+private:
+	Peer* fPeer;
 };
 
 class ScrollFrame : public QFrame
 {
 public:
-	ScrollFrame(QWidget* parent);
+	ScrollFrame(Peer* peer, QWidget* parent);
 
 protected:
 	void resizeEvent(QResizeEvent* event) override;
+
+private:
+	Peer* fPeer;
 };
 
 class TextControlWidget : public QWidget

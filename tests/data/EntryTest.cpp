@@ -90,7 +90,7 @@ TEST(Entry, MessageWithoutNameOrUrlHasNoSuchFields)
 	WnEntry entry;
 	BMessage* message = entry.AsMessage();
 	ASSERT_NE(nullptr, message);
-	EXPECT_TRUE(message->IsEmpty());
+	EXPECT_EQ(0, message->CountNames(B_ANY_TYPE));
 	delete message;
 }
 

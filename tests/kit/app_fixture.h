@@ -76,17 +76,14 @@ private:
 
 // Written to the journal for a QuitRequested() call.
 const uint32 QUIT_ASKED = 'qAsk';
+// Posted just before Run: handled, it says the application's loop runs.
+const uint32 APP_RUNNING = 'aRun';
 
 class TestApplication : public BApplication
 {
 public:
-	TestApplication() : BApplication("application/x-vnd.Wrennick-kit-test") {}
+	TestApplication() : BApplication("application/x-vnd.Wrennick-kit-test", B_MULTIPLE_LAUNCH) {}
 
-	void ReadyToRun() override
-	{
-		if (fReady)
-			fReady();
-	}
 	bool QuitRequested() override
 	{
 		fQuitAsked++;
@@ -94,6 +91,11 @@ public:
 	}
 	void MessageReceived(BMessage* message) override
 	{
+		if (message->what == APP_RUNNING) {
+			if (fReady)
+				fReady();
+			return;
+		}
 		if (fJournal != NULL)
 			fJournal->Add("app", message->what, message);
 		if (fOnMessage)
@@ -153,6 +155,7 @@ protected:
 				fApp = app;
 				fLoopThread = std::this_thread::get_id();
 			}
+			app->PostMessage(APP_RUNNING);
 			app->Run();
 			fQuitAsked = app->fQuitAsked.load();
 			delete app;

@@ -35,6 +35,8 @@
 namespace {
 
 const char* const kSignature = "application/x-vnd.Wrennick-launch-test";
+// Posted just before Run: handled, it says the copy's loop runs.
+const uint32 kRunning = 'lRun';
 
 // A start that finds a running copy is over within this time.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -68,7 +70,14 @@ class LaunchApplication : public BApplication
 public:
 	LaunchApplication(uint32 flags) : BApplication(kSignature, flags) {}
 
-	void ReadyToRun() override { Report("running"); }
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == kRunning) {
+			Report("running");
+			return;
+		}
+		BApplication::MessageReceived(message);
+	}
 
 	void DispatchMessage(BMessage* message, BHandler* handler) override
 	{
@@ -107,6 +116,7 @@ WN_ROLE(LaunchCopy)
 	app->fOther->Activate(true);
 	if (!PollFor([app] { return app->fMain->IsMinimized() && app->fOther->IsActive(); }, 5000))
 		Report("windows not set up");
+	app->PostMessage(kRunning);
 	app->Run();
 	Report("ended");
 	delete app;

@@ -5,6 +5,7 @@
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <Message.h>
 
 #include "TempHome.h"
 #include "child_role.h"
@@ -22,23 +23,22 @@
 
 namespace {
 
+// Posted just before Run: handled, it says the child's loop runs.
+const uint32 kRunning = 'cRun';
+
 class ReportingApplication : public BApplication
 {
 public:
-	ReportingApplication() : BApplication("application/x-vnd.Wrennick-kit-child") {}
-	void ArgvReceived(int32 argc, char** argv) override
+	ReportingApplication() : BApplication("application/x-vnd.Wrennick-kit-child", B_MULTIPLE_LAUNCH)
 	{
-		Report(("argc " + std::to_string(argc)).c_str());
-		for (int32 i = 0; i < argc; i++)
-			Report((std::string("arg ") + argv[i]).c_str());
-		Report(argv[argc] == NULL ? "ends with NULL" : "no NULL at the end");
 	}
-	void ReadyToRun() override
+	void MessageReceived(BMessage* message) override
 	{
-		Report("running");
-		const char* role = getenv("WN_CHILD_ROLE");
-		if (role != NULL && strcmp(role, "argv") == 0)
-			PostMessage(B_QUIT_REQUESTED);
+		if (message->what == kRunning) {
+			Report("running");
+			return;
+		}
+		BApplication::MessageReceived(message);
 	}
 	bool QuitRequested() override
 	{
@@ -91,6 +91,7 @@ WN_ROLE(ApplicationChild)
 		ReportNumbers();
 		app->PostMessage(B_QUIT_REQUESTED);
 	}
+	app->PostMessage(kRunning);
 	app->Run();
 	Report("ended");
 	delete app;
@@ -116,31 +117,6 @@ TEST_P(Signals, ATerminationSignalRunsQuitRequestedAndEndsRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(TermIntHup, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
-
-// A desktop may start the program with a file or a URL: the arguments reach ArgvReceived once,
-// whole and in order, before ReadyToRun; a start with none calls it not at all.
-TEST(Arguments, ReachArgvReceivedBeforeReadyToRun)
-{
-	struct Case
-	{
-		std::vector<std::string> arguments;
-		std::string expected;
-	};
-	const Case cases[] = {
-	    {{}, "constructed\nrunning\nquit-requested\nended\n"},
-	    {{"/home/u/some file.txt", "", "-", "--", "ünïcode"},
-	     "constructed\nargc 6\narg /proc/self/exe\narg /home/u/some file.txt\narg \narg -\n"
-	     "arg --\narg ünïcode\nends with NULL\nrunning\nquit-requested\nended\n"},
-	};
-	for (const Case& one : cases) {
-		TempHome home;
-		RoleChild child = StartChild("argv", {{"QT_QPA_PLATFORM", "offscreen"}}, one.arguments);
-		ASSERT_GT(child.pid, 0);
-		EXPECT_EQ(one.expected, ReadUntil(child.report, "", 10000));
-		EXPECT_EQ(0, WaitForEnd(child));
-		child.Close();
-	}
-}
 
 struct NoDisplayCase
 {

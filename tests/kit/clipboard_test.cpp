@@ -109,9 +109,9 @@ TEST_F(Clipboard, ClearEmptiesTheDataAndNothingChangesWithoutTheLock)
 {
 	ASSERT_EQ(B_OK, Copy("first"));
 	ASSERT_TRUE(be_clipboard->Lock());
-	EXPECT_FALSE(be_clipboard->Data()->IsEmpty());
+	EXPECT_EQ(1, be_clipboard->Data()->CountNames(B_ANY_TYPE));
 	be_clipboard->Clear();
-	EXPECT_TRUE(be_clipboard->Data()->IsEmpty());
+	EXPECT_EQ(0, be_clipboard->Data()->CountNames(B_ANY_TYPE));
 	be_clipboard->Unlock();
 	EXPECT_NE(B_OK, be_clipboard->Commit());
 	EXPECT_EQ("first", DesktopClipboard("text/plain"));
@@ -279,7 +279,8 @@ bool WaitForLine(int fd)
 // In the child: copies the value, then "abc" when asked, reporting each copy.
 WN_ROLE(ClipboardOwner)
 {
-	BApplication* app = new BApplication("application/x-vnd.Wrennick-clipboard-owner");
+	BApplication* app =
+	    new BApplication("application/x-vnd.Wrennick-clipboard-owner", B_MULTIPLE_LAUNCH);
 	const char* copied = "copied\n";
 	bool ok = Copy(kValue) == B_OK;
 	if (ok && write(3, copied, 7) != 7)

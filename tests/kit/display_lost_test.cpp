@@ -11,7 +11,7 @@
 #include <Screen.h>
 #include <Window.h>
 
-#include "Display.h"
+#include "DisplayHook.h"
 #include "Server.h"
 #include "TempHome.h"
 #include "child_role.h"
@@ -78,7 +78,7 @@ std::string Describe(BRect r)
 class ChildApplication : public BApplication
 {
 public:
-	ChildApplication() : BApplication("application/x-vnd.Wrennick-lost-child") {}
+	ChildApplication() : BApplication("application/x-vnd.Wrennick-lost-child", B_MULTIPLE_LAUNCH) {}
 	void MessageReceived(BMessage* message) override
 	{
 		if (message->what == MSG_EARLY)

@@ -33,7 +33,7 @@ protected:
 TEST_F(RunningLooper, HandlesMessagesInOrderOnItsOwnThread)
 {
 	ASSERT_GE(fThread, 0);
-	EXPECT_EQ(fThread, fLooper->Thread());
+	EXPECT_EQ(fThread, fLooper->Private()->Thread());
 	for (int32 i = 0; i < 200; i++) {
 		BMessage message('ordr');
 		message.AddInt32("i", i);
@@ -87,7 +87,7 @@ TEST_F(RunningLooper, PostsABareCode)
 TEST_F(RunningLooper, HandlesNothingWhileLockedByAnotherThread)
 {
 	ASSERT_TRUE(fLooper->Lock());
-	EXPECT_TRUE(fLooper->IsLocked());
+	EXPECT_TRUE(fLooper->Private()->Locker().IsLocked());
 	ASSERT_EQ(B_OK, fLooper->PostMessage('wait'));
 	ASSERT_EQ(B_OK, fLooper->PostMessage('wait'));
 	EXPECT_EQ(B_TIMED_OUT, fLooper->Private()->WaitUntilIdle(50000));
@@ -120,12 +120,12 @@ TEST_F(RunningLooper, LockWaitsWhileAMessageIsHandled)
 {
 	ASSERT_EQ(B_OK, fLooper->PostMessage(TEST_BLOCK));
 	ASSERT_TRUE(fJournal.entered.WaitFor());
-	EXPECT_EQ(B_TIMED_OUT, fLooper->LockWithTimeout(30000));
-	EXPECT_FALSE(fLooper->IsLocked());
+	EXPECT_EQ(B_TIMED_OUT, fLooper->Private()->Locker().LockWithTimeout(30000));
+	EXPECT_FALSE(fLooper->Private()->Locker().IsLocked());
 
 	fJournal.release.Open();
-	ASSERT_EQ(B_OK, fLooper->LockWithTimeout(kIdleTimeout));
-	EXPECT_TRUE(fLooper->IsLocked());
+	ASSERT_EQ(B_OK, fLooper->Private()->Locker().LockWithTimeout(kIdleTimeout));
+	EXPECT_TRUE(fLooper->Private()->Locker().IsLocked());
 	fLooper->Unlock();
 }
 
@@ -133,17 +133,18 @@ TEST(Looper, IsCreatedLockedByItsConstructorAndRunReleasesIt)
 {
 	Journal journal;
 	TestLooper* looper = new TestLooper(&journal);
-	EXPECT_TRUE(looper->IsLocked());
+	EXPECT_TRUE(looper->Private()->Locker().IsLocked());
 	bool lockedElsewhere = true;
-	std::thread other([&] { lockedElsewhere = looper->LockWithTimeout(10000) == B_OK; });
+	std::thread other(
+	    [&] { lockedElsewhere = looper->Private()->Locker().LockWithTimeout(10000) == B_OK; });
 	other.join();
 	EXPECT_FALSE(lockedElsewhere);
-	EXPECT_LT(looper->Thread(), 0);
+	EXPECT_LT(looper->Private()->Thread(), 0);
 
 	// Messages posted before Run wait for the loop.
 	ASSERT_EQ(B_OK, looper->PostMessage('erly'));
 	ASSERT_GE(looper->Run(), 0);
-	EXPECT_FALSE(looper->IsLocked());
+	EXPECT_FALSE(looper->Private()->Locker().IsLocked());
 	ASSERT_EQ(B_OK, looper->Private()->WaitUntilIdle(kIdleTimeout));
 	EXPECT_EQ(1u, journal.Count());
 
@@ -160,7 +161,7 @@ public:
 	void MessageReceived(BMessage* message) override
 	{
 		received.push_back(message->what);
-		onLooper = Looper() != NULL && Looper()->IsLocked();
+		onLooper = Looper() != NULL && Looper()->Private()->Locker().IsLocked();
 	}
 	std::vector<uint32> received;
 	bool onLooper = false;
@@ -271,7 +272,7 @@ TEST(Looper, RunHereLoopsOnTheCallingThreadUntilQuitAndKeepsTheLooper)
 	EXPECT_EQ(std::this_thread::get_id(), records[0].thread);
 	EXPECT_FALSE(journal.deleted);
 	EXPECT_FALSE(messenger.IsValid());
-	EXPECT_FALSE(looper->IsLocked());
+	EXPECT_FALSE(looper->Private()->Locker().IsLocked());
 	delete looper;
 	EXPECT_TRUE(journal.deleted);
 }
@@ -284,7 +285,7 @@ TEST(Looper, RunHereEndsWhenQuitFromAnotherThread)
 		journal.entered.WaitFor();
 		EXPECT_TRUE(looper->Lock());
 		looper->Quit(); // waits for the loop to end, deletes nothing
-		EXPECT_TRUE(looper->IsLocked());
+		EXPECT_TRUE(looper->Private()->Locker().IsLocked());
 		looper->Unlock();
 	});
 	ASSERT_EQ(B_OK, looper->PostMessage(TEST_BLOCK));

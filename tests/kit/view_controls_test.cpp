@@ -493,6 +493,57 @@ TEST_F(Controls, ATextControlGivesBackTheBytesItWasSetUntilTheUserEditsIt)
 	EXPECT_EQ(4, shownLength());
 }
 
+// A widget can go before its view does (the display deletes it with its parent's, or Qt does):
+// the view then answers what its looper knows, and what it is told meanwhile changes that
+// answer, not a widget.
+TEST_F(Controls, AViewWhoseWidgetIsGoneAnswersWhatItsLooperKnows)
+{
+	BView* plain = new BView(BRect(10, 60, 59, 89), "plain", B_FOLLOW_NONE, 0);
+	BTextControl* control = new BTextControl(BRect(10, 10, 149, 30), "field", NULL, "set", NULL);
+	BListView* list = new BListView(BRect(160, 10, 280, 150), "list");
+	BStringItem* rows[] = {new BStringItem("alpha"), new BStringItem("beta")};
+	for (BStringItem* row : rows)
+		list->AddItem(row);
+	RecordingWindow* window = ShowWindow(kFrame, "w", [&](BWindow* w) {
+		w->AddChild(plain);
+		w->AddChild(control);
+		w->AddChild(list);
+	});
+	// What only the widgets hold: the typed text, the focus, the selection.
+	ASSERT_TRUE(driver::Type(control, "typed"));
+	ASSERT_TRUE(driver::ClickRow(list, 1));
+	ASSERT_TRUE(window->Lock());
+	ASSERT_STREQ("typed", control->Text());
+	ASSERT_EQ(1, list->CurrentSelection());
+	window->Unlock();
+
+	display::RunSync([&] {
+		for (BView* view : {plain, static_cast<BView*>(control), static_cast<BView*>(list)})
+			delete display::WidgetOf(display::PeerOf(view));
+	});
+
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(BRect(10, 60, 59, 89), plain->Frame());
+	EXPECT_STREQ("set", control->Text());
+	EXPECT_FALSE(control->IsFocus());
+	EXPECT_EQ(-1, list->CurrentSelection());
+	// Told something new, a view answers it, though no widget shows it.
+	plain->MoveTo(20, 70);
+	plain->ResizeTo(79, 9);
+	control->SetText("again");
+	control->MakeFocus(true);
+	list->Select(0);
+	EXPECT_EQ(BRect(20, 70, 99, 79), plain->Frame());
+	EXPECT_STREQ("again", control->Text());
+	EXPECT_FALSE(control->IsFocus());
+	EXPECT_EQ(-1, list->CurrentSelection());
+	for (BStringItem* row : rows)
+		list->RemoveItem(row);
+	window->Unlock();
+	for (BStringItem* row : rows)
+		delete row;
+}
+
 TEST_F(Controls, MakeFocusGivesTheKeyboardFocusToTheView)
 {
 	BTextControl* first = new BTextControl(BRect(5, 5, 145, 25), "first", NULL, NULL, NULL);

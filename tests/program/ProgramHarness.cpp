@@ -65,12 +65,22 @@ std::string ProgramHarness::SettingsDir() const
 	return fHome.ConfigDir() + "/Hollowfen/Wrennick";
 }
 
+// Posted just before Run: handled, it says the application's loop runs.
+const uint32 kHarnessRunning = 'hRun';
+
 // The program's application, telling the harness when its loop has started.
 class HarnessApplication : public WnApplication
 {
 public:
 	HarnessApplication(std::function<void()> running) : fRunning(running) {}
-	virtual void ReadyToRun() { fRunning(); }
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == kHarnessRunning) {
+			fRunning();
+			return;
+		}
+		WnApplication::MessageReceived(message);
+	}
 
 private:
 	std::function<void()> fRunning;
@@ -93,6 +103,7 @@ void ProgramHarness::Main()
 		std::lock_guard<std::mutex> hold(fLock);
 		fApp = app;
 	}
+	app->PostMessage(kHarnessRunning);
 	app->Run();
 	int status = app->ExitStatus();
 	delete app;

@@ -55,7 +55,9 @@ int32 WindowCount()
 {
 	int32 count = -1;
 	if (be_app->Lock()) {
-		count = be_app->CountWindows();
+		count = 0;
+		while (be_app->WindowAt(count) != NULL)
+			count++;
 		be_app->Unlock();
 	}
 	return count;

@@ -285,7 +285,8 @@ TEST_F(MainCommands, AddWhileTheEditorIsOpenReusesIt)
 	EXPECT_EQ(TextOf(editor, "text:name"), "");
 	EXPECT_EQ(TextOf(editor, "textctrl:key", 0), "");
 	ASSERT_TRUE(be_app->Lock());
-	EXPECT_EQ(be_app->CountWindows(), 2);
+	EXPECT_NE(be_app->WindowAt(1), nullptr);
+	EXPECT_EQ(be_app->WindowAt(2), nullptr);
 	be_app->Unlock();
 }
 

@@ -140,8 +140,13 @@ TEST_F(MainLayout, EveryViewHasItsFrameModeFlagsAndMessage)
 		if (button != NULL) {
 			BMessage* message = button->Message();
 			EXPECT_EQ(message != NULL ? message->what : 0, c.code);
+			const void* data = NULL;
+			ssize_t size = 0;
 			void* pointer = NULL;
-			EXPECT_TRUE(message != NULL && message->FindPointer("button", &pointer) == B_OK);
+			if (message != NULL &&
+			    message->FindData("button", B_POINTER_TYPE, &data, &size) == B_OK &&
+			    size == (ssize_t)sizeof(pointer))
+				memcpy(&pointer, data, sizeof(pointer));
 			EXPECT_EQ(pointer, button);
 		}
 		BListView* list = dynamic_cast<BListView*>(view);

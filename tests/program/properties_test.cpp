@@ -54,7 +54,7 @@ public:
 		std::promise<void> started;
 		std::future<void> ready = started.get_future();
 		fThread = std::thread([&started] {
-			BApplication app("application/x-vnd.HFN-Wrennick-properties-test");
+			BApplication app("application/x-vnd.HFN-Wrennick-properties-test", B_MULTIPLE_LAUNCH);
 			started.set_value();
 			app.Run();
 		});

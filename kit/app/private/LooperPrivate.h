@@ -1,8 +1,8 @@
 #ifndef _LOOPER_PRIVATE_H
 #define _LOOPER_PRIVATE_H
 
-// Kit-private: the inside of a BLooper, and the registry through which messengers and the
-// display reach loopers by token. Never included by program code.
+// Kit-private: the inside of a BLooper, and the registry (LooperList.h) through which messengers
+// and the display reach loopers by token. Never included by program code.
 
 #include <Locker.h>
 #include <Looper.h>
@@ -14,11 +14,7 @@
 class BHandler;
 class BMessage;
 
-// The part of a looper that may outlive it: its lock, its queue and its "alive" flag. The
-// registry, messengers that are posting and threads that are waiting for the lock hold it by
-// shared pointer, so none of them touches freed memory when the looper goes.
-struct LooperPort;
-// One queued item: a message, a quit request awaiting its answer, or an idle fence.
+struct LooperPort; // LooperPort.h
 struct LooperEntry;
 
 // One per looper, created by BLooper's constructor and deleted by its destructor.
@@ -27,8 +23,7 @@ struct LooperEntry;
 // - Posting never takes the looper's lock: only the registry's and the queue's short mutexes.
 //   The display thread posts through Post(token, ...) and never waits for a looper.
 // - A looper is registered from construction until it starts to go (Quit, an agreed
-//   PostQuitAndWait, or its destructor); "alive" only changes while the looper's lock is held,
-//   so whoever holds the lock and sees the looper alive may use it until it unlocks.
+//   PostQuitAndWait, or its destructor); see looper_state in LooperPort.h.
 // - Code that may race with a looper's deletion locks it through LockLooper(token) (or
 //   BMessenger::LockTarget), never by calling Lock() on a pointer it has kept.
 class BLooperPrivate
@@ -40,7 +35,7 @@ public:
 	BLooper* Looper() const { return fLooper; }
 	// Unique over the whole run of the process; never reused.
 	int32 Token() const { return fToken; }
-	// The looper's recursive lock (BLooper::Lock and friends use it).
+	// The looper's recursive lock (BLooper::Lock and Unlock use it).
 	BLocker& Locker() const;
 
 	// Queues the message, taking ownership; wakes the loop. The message goes to handler, or to
@@ -121,9 +116,7 @@ private:
 	std::thread fThread;
 	std::atomic<thread_id> fThreadId;
 	std::atomic<std::thread::id> fLoopThread;
-	bool fHereLoop;     // the loop runs on a caller's thread (RunHere)
 	bool fDeleteOnQuit; // Quit() deletes the looper
-	bool fEndLoop;      // set by Quit() on the loop thread: end after this message
 	BMessage* fCurrent;
 };
 

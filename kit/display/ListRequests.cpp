@@ -1,0 +1,115 @@
+// The display's requests for lists: rows added, removed and renamed, and the selection.
+
+#include "Display.h"
+#include "Requests.h"
+
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace display {
+
+namespace {
+
+bool HasRow(QListWidget* list, int32 index)
+{
+	return index >= 0 && index < list->count();
+}
+
+} // namespace
+
+Row* ListInsert(Peer* list, int32 index, const std::string& text)
+{
+	Row* row = new Row;
+	// The row belongs to the list even when its widget is gone, so that it goes with the list.
+	Command([list, index, text, row] {
+		if (QListWidget* widget = WidgetAs<QListWidget>(list)) {
+			QListWidgetItem* item = new QListWidgetItem(FromUtf8(text));
+			widget->insertItem(index, item);
+			row->item = item;
+		}
+		list->rows.insert(list->rows.begin() + index, row);
+	});
+	return row;
+}
+
+void ListRemove(Peer* list, int32 index, Row* row)
+{
+	Command([list, index, row] {
+		QListWidget* widget = WidgetAs<QListWidget>(list);
+		if (widget != nullptr && HasRow(widget, index)) {
+			// Qt would hand the selection on to a neighbour; the rows that were selected
+			// stay so, and the selection goes with a removed row.
+			QListWidgetItem* removed = widget->item(index);
+			bool wasSelected = removed->isSelected();
+			QList<QListWidgetItem*> selected = widget->selectedItems();
+			selected.removeAll(removed);
+			{
+				QSignalBlocker blockList(widget);
+				QSignalBlocker blockSelection(widget->selectionModel());
+				delete widget->takeItem(index);
+				widget->selectionModel()->clearSelection();
+				for (QListWidgetItem* item : selected)
+					item->setSelected(true);
+			}
+			widget->viewport()->update();
+			if (wasSelected)
+				PostEvent(list->token, KIT_SELECTION, list->id);
+		}
+		auto found = std::find(list->rows.begin(), list->rows.end(), row);
+		if (found != list->rows.end())
+			list->rows.erase(found);
+		delete row;
+	});
+}
+
+void RowSetText(Row* row, const std::string& text)
+{
+	CommandOn(row, [text](QListWidgetItem* item) { item->setText(FromUtf8(text)); });
+}
+
+void ListSelect(Peer* list, int32 index, bool extend)
+{
+	CommandOn<QListWidget>(list, [index, extend](QListWidget* widget) {
+		if (!HasRow(widget, index))
+			return;
+		QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select;
+		if (!extend || widget->selectionMode() == QAbstractItemView::SingleSelection)
+			flags |= QItemSelectionModel::Clear;
+		widget->setCurrentRow(index, flags);
+	});
+}
+
+void ListDeselect(Peer* list, int32 index)
+{
+	CommandOn<QListWidget>(list, [index](QListWidget* widget) {
+		if (HasRow(widget, index))
+			widget->item(index)->setSelected(false);
+	});
+}
+
+void ListDeselectAll(Peer* list)
+{
+	CommandOn<QListWidget>(list, [](QListWidget* widget) { widget->clearSelection(); });
+}
+
+int32 ListSelection(Peer* list, int32 n)
+{
+	return QueryOn<QListWidget>(list, (int32)-1, [n](QListWidget* widget) -> int32 {
+		if (n < 0)
+			return -1;
+		QModelIndexList selected = widget->selectionModel()->selectedRows();
+		std::vector<int> rows;
+		for (const QModelIndex& index : selected)
+			rows.push_back(index.row());
+		std::sort(rows.begin(), rows.end());
+		return n < (int32)rows.size() ? rows[n] : -1;
+	});
+}
+
+bool RowIsSelected(Row* row)
+{
+	return QueryOn(row, false, [](QListWidgetItem* item) { return item->isSelected(); });
+}
+
+} // namespace display
