@@ -72,22 +72,18 @@ void BListView::RowsFromWidget()
 
 bool BListView::AddItem(BListItem* item)
 {
-	return AddItem(item, CountItems());
-}
-
-bool BListView::AddItem(BListItem* item, int32 atIndex)
-{
-	if (item == NULL || item->fList != NULL || atIndex < 0 || atIndex > CountItems())
+	if (item == NULL || item->fList != NULL)
 		return false;
+	int32 index = CountItems();
 	try {
-		fItems.insert(fItems.begin() + atIndex, item);
+		fItems.push_back(item);
 	} catch (const std::bad_alloc&) {
 		return false;
 	}
 	item->fList = this;
 	item->fRow = NULL;
 	if (Private()->fPeer != NULL)
-		item->fRow = display::ListInsert(Private()->fPeer, atIndex, RowText(item));
+		item->fRow = display::ListInsert(Private()->fPeer, index, RowText(item));
 	return true;
 }
 
@@ -126,11 +122,6 @@ int32 BListView::IndexOf(BListItem* item) const
 int32 BListView::CountItems() const
 {
 	return (int32)fItems.size();
-}
-
-bool BListView::IsEmpty() const
-{
-	return fItems.empty();
 }
 
 int32 BListView::CurrentSelection(int32 index) const

@@ -21,7 +21,6 @@ public:
 	virtual ~BListView(); // deletes no rows: they are their owner's
 
 	virtual bool AddItem(BListItem* item);
-	virtual bool AddItem(BListItem* item, int32 atIndex);
 	// Takes the row out and hands it back; the rows after it move up. NULL when none.
 	virtual BListItem* RemoveItem(int32 index);
 	virtual bool RemoveItem(BListItem* item);
@@ -29,7 +28,6 @@ public:
 	BListItem* ItemAt(int32 index) const;
 	int32 IndexOf(BListItem* item) const;
 	int32 CountItems() const;
-	bool IsEmpty() const;
 
 	// Index of the index-th selected row, or a negative value.
 	int32 CurrentSelection(int32 index = 0) const;

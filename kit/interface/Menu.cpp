@@ -8,7 +8,6 @@
 #include "ViewPrivate.h"
 #include "WindowPrivate.h"
 
-#include <algorithm>
 #include <functional>
 #include <new>
 
@@ -93,20 +92,6 @@ BMenuItem* BMenu::RemoveItem(int32 index)
 	item->fSuper = NULL;
 	Mirror();
 	return item;
-}
-
-bool BMenu::RemoveItem(BMenuItem* item)
-{
-	int32 index = IndexOf(item);
-	if (index < 0)
-		return false;
-	return RemoveItem(index) != NULL;
-}
-
-int32 BMenu::IndexOf(const BMenuItem* item) const
-{
-	auto found = std::find(fItems.begin(), fItems.end(), item);
-	return found != fItems.end() ? (int32)(found - fItems.begin()) : -1;
 }
 
 BMenuItem* BMenu::FindItem(uint32 command) const

@@ -22,11 +22,8 @@ public:
 	// Takes the item out of the menu and hands it back (the caller deletes it); NULL when
 	// there is no item at that index.
 	BMenuItem* RemoveItem(int32 index);
-	// False when the item is not in this menu.
-	bool RemoveItem(BMenuItem* item);
 	int32 CountItems() const;
 	BMenuItem* ItemAt(int32 index) const;
-	int32 IndexOf(const BMenuItem* item) const;
 	// The first item, in this menu or its submenus depth first, whose message has that code;
 	// NULL when none has.
 	BMenuItem* FindItem(uint32 command) const;

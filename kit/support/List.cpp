@@ -61,15 +61,6 @@ void* BList::RemoveItem(int32 index)
 	return item;
 }
 
-bool BList::RemoveItem(void* item)
-{
-	int32 index = IndexOf(item);
-	if (index < 0)
-		return false;
-	RemoveItem(index);
-	return true;
-}
-
 void BList::MakeEmpty()
 {
 	fCount = 0;
@@ -82,23 +73,9 @@ void* BList::ItemAt(int32 index) const
 	return fItems[index];
 }
 
-int32 BList::IndexOf(void* item) const
-{
-	for (int32 i = 0; i < fCount; i++) {
-		if (fItems[i] == item)
-			return i;
-	}
-	return -1;
-}
-
 int32 BList::CountItems() const
 {
 	return fCount;
-}
-
-bool BList::IsEmpty() const
-{
-	return fCount == 0;
 }
 
 void** BList::Items() const

@@ -19,15 +19,11 @@ public:
 	bool AddItem(void* item, int32 index);
 	// Takes out the item at index and returns it; NULL when there is none.
 	void* RemoveItem(int32 index);
-	// Takes out the first occurrence of the item; false when it is not in the list.
-	bool RemoveItem(void* item);
 	// Empties the list; the items are not touched.
 	void MakeEmpty();
 
 	void* ItemAt(int32 index) const;
-	int32 IndexOf(void* item) const;
 	int32 CountItems() const;
-	bool IsEmpty() const;
 	// The items in order, CountItems() of them; NULL while the list has never held any.
 	void** Items() const;
 

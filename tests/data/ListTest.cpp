@@ -36,11 +36,10 @@ std::string Contents(const BList& list)
 
 enum Op
 {
-	kAdd,        // AddItem(letter)
-	kAddAt,      // AddItem(letter, index)
-	kRemoveAt,   // RemoveItem(index): returns letter, or 0 for NULL
-	kRemoveItem, // RemoveItem(Item(letter))
-	kEmpty,      // MakeEmpty()
+	kAdd,      // AddItem(letter)
+	kAddAt,    // AddItem(letter, index)
+	kRemoveAt, // RemoveItem(index): returns letter, or 0 for NULL
+	kEmpty,    // MakeEmpty()
 };
 
 struct Step
@@ -82,74 +81,51 @@ TEST_P(ListSteps, KeepTheOrderAndAnswerAsTheyShould)
 		case kRemoveAt:
 			EXPECT_EQ(step.result ? Item(step.letter) : NULL, list.RemoveItem(step.index));
 			break;
-		case kRemoveItem:
-			EXPECT_EQ(step.result, list.RemoveItem(Item(step.letter)));
-			break;
 		case kEmpty:
 			list.MakeEmpty();
 			break;
 		}
 		EXPECT_EQ(step.after, Contents(list));
-		EXPECT_EQ(list.CountItems() == 0, list.IsEmpty());
 	}
 	// Past either end there is nothing.
 	EXPECT_EQ(nullptr, list.ItemAt(-1));
 	EXPECT_EQ(nullptr, list.ItemAt(list.CountItems()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, ListSteps,
-    testing::Values(Case{"appends_in_order_past_the_first_block",
-                         {{kAdd, 'a', 0, true, "a"},
-                          {kAdd, 'b', 0, true, "ab"},
-                          {kAdd, 'c', 0, true, "abc"},
-                          {kAdd, 'd', 0, true, "abcd"},
-                          {kAdd, 'e', 0, true, "abcde"}}},
-                    Case{"inserts_at_the_front_the_middle_and_the_end",
-                         {{kAddAt, 'b', 0, true, "b"},
-                          {kAddAt, 'a', 0, true, "ab"},
-                          {kAddAt, 'd', 2, true, "abd"},
-                          {kAddAt, 'c', 2, true, "abcd"}}},
-                    Case{"refuses_an_index_out_of_range",
-                         {{kAdd, 'a', 0, true, "a"},
-                          {kAddAt, 'b', -1, false, "a"},
-                          {kAddAt, 'b', 2, false, "a"},
-                          {kRemoveAt, 0, -1, false, "a"},
-                          {kRemoveAt, 0, 1, false, "a"}}},
-                    Case{"removes_by_index_and_closes_the_gap",
-                         {{kAdd, 'a', 0, true, "a"},
-                          {kAdd, 'b', 0, true, "ab"},
-                          {kAdd, 'c', 0, true, "abc"},
-                          {kRemoveAt, 'b', 1, true, "ac"},
-                          {kRemoveAt, 'c', 1, true, "a"},
-                          {kRemoveAt, 'a', 0, true, ""},
-                          {kRemoveAt, 0, 0, false, ""}}},
-                    Case{"removes_the_first_of_equal_items_and_refuses_an_absent_one",
-                         {{kAdd, 'a', 0, true, "a"},
-                          {kAdd, 'b', 0, true, "ab"},
-                          {kAdd, 'a', 0, true, "aba"},
-                          {kRemoveItem, 'a', 0, true, "ba"},
-                          {kRemoveItem, 'c', 0, false, "ba"},
-                          {kRemoveItem, 'a', 0, true, "b"}}},
-                    Case{"is_empty_after_MakeEmpty_and_fills_again",
-                         {{kAdd, 'a', 0, true, "a"},
-                          {kAdd, 'b', 0, true, "ab"},
-                          {kEmpty, 0, 0, true, ""},
-                          {kAdd, 'c', 0, true, "c"}}}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
-
-TEST(List, IndexOfFindsTheFirstOccurrence)
-{
-	BList list;
-	EXPECT_EQ(-1, list.IndexOf(Item('a')));
-	list.AddItem(Item('a'));
-	list.AddItem(Item('b'));
-	list.AddItem(Item('b'));
-	EXPECT_EQ(0, list.IndexOf(Item('a')));
-	EXPECT_EQ(1, list.IndexOf(Item('b')));
-	EXPECT_EQ(-1, list.IndexOf(Item('c')));
-	EXPECT_EQ(-1, list.IndexOf(NULL));
-}
+INSTANTIATE_TEST_SUITE_P(Lists, ListSteps,
+                         testing::Values(Case{"appends_in_order_past_the_first_block",
+                                              {{kAdd, 'a', 0, true, "a"},
+                                               {kAdd, 'b', 0, true, "ab"},
+                                               {kAdd, 'c', 0, true, "abc"},
+                                               {kAdd, 'd', 0, true, "abcd"},
+                                               {kAdd, 'e', 0, true, "abcde"}}},
+                                         Case{"inserts_at_the_front_the_middle_and_the_end",
+                                              {{kAddAt, 'b', 0, true, "b"},
+                                               {kAddAt, 'a', 0, true, "ab"},
+                                               {kAddAt, 'd', 2, true, "abd"},
+                                               {kAddAt, 'c', 2, true, "abcd"}}},
+                                         Case{"refuses_an_index_out_of_range",
+                                              {{kAdd, 'a', 0, true, "a"},
+                                               {kAddAt, 'b', -1, false, "a"},
+                                               {kAddAt, 'b', 2, false, "a"},
+                                               {kRemoveAt, 0, -1, false, "a"},
+                                               {kRemoveAt, 0, 1, false, "a"}}},
+                                         Case{"removes_by_index_and_closes_the_gap",
+                                              {{kAdd, 'a', 0, true, "a"},
+                                               {kAdd, 'b', 0, true, "ab"},
+                                               {kAdd, 'c', 0, true, "abc"},
+                                               {kRemoveAt, 'b', 1, true, "ac"},
+                                               {kRemoveAt, 'c', 1, true, "a"},
+                                               {kRemoveAt, 'a', 0, true, ""},
+                                               {kRemoveAt, 0, 0, false, ""}}},
+                                         Case{"holds_nothing_after_MakeEmpty_and_fills_again",
+                                              {{kAdd, 'a', 0, true, "a"},
+                                               {kAdd, 'b', 0, true, "ab"},
+                                               {kEmpty, 0, 0, true, ""},
+                                               {kAdd, 'c', 0, true, "c"}}}),
+                         [](const testing::TestParamInfo<Case>& info) {
+	                         return std::string(info.param.name);
+                         });
 
 // Many items through a list that starts with a block of one: every growth keeps them.
 TEST(List, GrowsToManyItemsInOrder)

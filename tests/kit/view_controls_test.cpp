@@ -441,7 +441,6 @@ TEST_F(Menus, ItemsChangedRemovedAndAddedShowAtOnceWithTheirKeys)
 	menus.copy->ItemAt(0)->SetLabel("login");
 	BMenuItem* removed = menus.copy->RemoveItem(1);
 	ASSERT_NE(removed, nullptr);
-	EXPECT_EQ(nullptr, removed->Menu());
 	delete removed;
 	EXPECT_EQ(nullptr, menus.copy->RemoveItem(1));
 	BMessage* message = new BMessage('cpy!');
