@@ -79,8 +79,9 @@ private:
 	virtual void AttachedToWindow();
 	// Fills in what the view's widget is made with.
 	virtual void DescribeWidget(display::ViewParams& params) const;
-	// The widget was made; it is about to be destroyed. Not called from ~BView, where the view
-	// is no longer of its kind: a subclass's destructor does what it needs itself.
+	// The widget was made; it is about to be destroyed. When a view is deleted, ~BView destroys
+	// its widget after the subclass's destructor has run, so only BView's own hook is reached
+	// then: a subclass's destructor does what it needs itself.
 	virtual void WidgetCreated();
 	virtual void WidgetDestroying();
 	// The text the view shows as its label, for its default accessible name; NULL for none.
