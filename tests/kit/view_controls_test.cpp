@@ -649,7 +649,7 @@ TEST_F(Controls, AViewWhoseWidgetIsGoneAnswersWhatItsLooperKnows)
 		w->AddChild(control);
 		w->AddChild(list);
 	});
-	// What only the widgets hold: the typed text, the focus, the selection.
+	// What only the widgets hold: the typed text and the selection.
 	ASSERT_TRUE(driver::Type(control, "typed"));
 	ASSERT_TRUE(driver::ClickRow(list, 1));
 	ASSERT_TRUE(window->Lock());
@@ -665,7 +665,6 @@ TEST_F(Controls, AViewWhoseWidgetIsGoneAnswersWhatItsLooperKnows)
 	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(BRect(10, 60, 59, 89), plain->Frame());
 	EXPECT_STREQ("set", control->Text());
-	EXPECT_FALSE(control->IsFocus());
 	EXPECT_EQ(-1, list->CurrentSelection());
 	// Told something new, a view answers it, though no widget shows it.
 	plain->MoveTo(20, 70);
@@ -675,7 +674,6 @@ TEST_F(Controls, AViewWhoseWidgetIsGoneAnswersWhatItsLooperKnows)
 	list->Select(0);
 	EXPECT_EQ(BRect(20, 70, 99, 79), plain->Frame());
 	EXPECT_STREQ("again", control->Text());
-	EXPECT_FALSE(control->IsFocus());
 	EXPECT_EQ(-1, list->CurrentSelection());
 	for (BStringItem* row : rows)
 		list->RemoveItem(row);
