@@ -14,7 +14,6 @@
 #include <WindowList.h>
 
 #include <QApplication>
-#include <QIcon>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -342,10 +341,7 @@ void ThreadMain()
 	app->setQuitOnLastWindowClosed(false);
 	SetUpLook(app);
 	InitAppIconResource();
-	QIcon icon;
-	for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-		icon.addFile(QString(":/icons/%1.png").arg(size), QSize(size, size));
-	app->setWindowIcon(icon);
+	app->setWindowIcon(AppIcon());
 
 	QSocketNotifier* wake = new QSocketNotifier(gState.wakeFd, QSocketNotifier::Read);
 	QObject::connect(wake, &QSocketNotifier::activated, [] {

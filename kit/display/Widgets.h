@@ -7,6 +7,7 @@
 #include "Display.h"
 
 #include <QFrame>
+#include <QIcon>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPointer>
@@ -61,6 +62,8 @@ struct Peer
 };
 
 void SetUpLook(QApplication* app);
+// The application's icon in all its sizes, from the kit's resources.
+QIcon AppIcon();
 
 // Applies the resizing modes of the widget's children for the change of its size since the
 // last time, and so on down the tree.
