@@ -330,6 +330,7 @@ void ThreadMain()
 	// The Wayland app id, and what a desktop matches against its entry.
 	QApplication::setDesktopFileName(kAppId);
 	QApplication* app = new QApplication(argc, argv);
+	AwaitFonts();
 	// Qt takes the user's locale for the whole process; numbers stay in the C form, so that
 	// what printf writes strtod reads back whatever the user's decimal mark.
 	setlocale(LC_NUMERIC, "C");
@@ -537,6 +538,7 @@ void Open()
 		gState.open = true;
 		gState.ready = false;
 	}
+	StartFonts();
 	gState.thread = std::thread(ThreadMain);
 	std::unique_lock<std::mutex> lock(gState.mutex);
 	gState.served.wait(lock, [] { return gState.ready; });

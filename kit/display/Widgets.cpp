@@ -27,7 +27,9 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <dlfcn.h>
 #include <limits>
+#include <thread>
 
 namespace display {
 
@@ -199,6 +201,28 @@ void SetUpLook(QApplication* app)
 	app->setStyle(new LookStyle);
 	QApplication::setFont(PlainFont(family));
 	app->installEventFilter(new FontKeeper(app));
+}
+
+namespace {
+
+std::thread gFontStart;
+
+} // namespace
+
+void StartFonts()
+{
+	if (gFontStart.joinable())
+		return;
+	// Fontconfig comes with Qt's GUI library; a Qt without it has nothing to start here.
+	auto init = (int (*)())dlsym(RTLD_DEFAULT, "FcInit");
+	if (init != nullptr)
+		gFontStart = std::thread(init);
+}
+
+void AwaitFonts()
+{
+	if (gFontStart.joinable())
+		gFontStart.join();
 }
 
 QIcon AppIcon()

@@ -61,6 +61,11 @@ struct Peer
 	int outsideBottom = 0;
 };
 
+// Fontconfig reads its configuration and caches on a thread of its own while Qt starts, instead
+// of after it, when the first text is measured. Started before the QApplication is made; awaited
+// on the display thread before any font is used, so that Qt does not load them a second time.
+void StartFonts();
+void AwaitFonts();
 void SetUpLook(QApplication* app);
 // The application's icon in all its sizes, from the kit's resources.
 QIcon AppIcon();
