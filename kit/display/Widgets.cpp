@@ -46,8 +46,8 @@ const int kScrollBarExtent = 14;
 const int kMenuBarHeight = 17;
 
 // The menu bar's button for the menus that do not fit: two chevrons in the button text's colour,
-// drawn when shown. The style's own icon is looked up through the icon theme, which loads every
-// image format plugin as soon as a menu bar is made.
+// drawn when shown. The style's own icon is added from a file whose format Qt finds by asking
+// every image format plugin, so each one is loaded as soon as a menu bar is made.
 class ChevronIconEngine : public QIconEngine
 {
 public:
