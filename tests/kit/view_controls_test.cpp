@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <algorithm>
 #include <string>
@@ -369,6 +370,33 @@ protected:
 		return indexes;
 	}
 };
+
+// The button for the menus that do not fit shows an icon of the kit's own, drawn on a clear
+// ground.
+TEST_F(Menus, TheOverflowButtonShowsADrawnIcon)
+{
+	MenuWindow menus = ShowMenus();
+	ASSERT_NE(nullptr, menus.window->KeyMenuBar());
+	display::RunSync([&] {
+		QMenuBar* bar = WidgetFor<QMenuBar>(menus.window->KeyMenuBar());
+		ASSERT_NE(nullptr, bar);
+		// Too narrow for "File" and "Edit": the bar shows its overflow button.
+		bar->resize(30, bar->height());
+		QToolButton* overflow = bar->findChild<QToolButton*>();
+		ASSERT_NE(nullptr, overflow);
+		EXPECT_TRUE(overflow->isVisible());
+		QImage icon = overflow->icon().pixmap(16, 16).toImage();
+		ASSERT_FALSE(icon.isNull());
+		int drawn = 0;
+		for (int y = 0; y < icon.height(); y++) {
+			for (int x = 0; x < icon.width(); x++)
+				drawn += qAlpha(icon.pixel(x, y)) > 128;
+		}
+		// A shape, neither empty nor a filled square.
+		EXPECT_GT(drawn, 8);
+		EXPECT_LT(drawn, icon.width() * icon.height() / 2);
+	});
+}
 
 TEST_F(Menus, ShowTheirShortcutsAndTakeThemFromSubmenusAndBareKeys)
 {
