@@ -50,6 +50,7 @@ bench: deps
 	@cmake -S . -B build-bench -DWN_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+	@echo "== build-bench/bench/startup_measure"; build-bench/bench/startup_measure
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"

@@ -1,15 +1,22 @@
 // The display's costs as a looper sees them: a synchronous query (a text control's text, a
-// window's frame) and filling a list with 10,000 rows. Each benchmark reports the median of
+// window's frame), filling a list with 10,000 rows, and a menu with 1,000 to 10,000 items. The
+// kit's cost per menu item stays the same (the bench thread's CPU time grows as n); the bar is
+// built once for the whole burst, where Qt's own QWidget::insertAction still looks through the
+// menu's actions for each one it adds. Each benchmark reports the median of
 // its repetitions.
 
 #include <Application.h>
 #include <ListItem.h>
 #include <ListView.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
 #include <ScrollView.h>
 #include <TextControl.h>
 #include <Window.h>
 
+#include "Display.h"
 #include "DisplayHook.h"
+#include "LooperPrivate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +84,41 @@ BENCHMARK(AddTenThousandRows)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// Adding the items to a menu of the window's bar, until the window has shown them (it does
+// once it is unlocked and done with its queue).
+void AddMenuItems(benchmark::State& state)
+{
+	BMenuBar* bar = new BMenuBar(BRect(0, 0, 360, 16), NULL);
+	BMenu* menu = new BMenu("Copy");
+	bar->AddItem(menu);
+	BWindow* window = MakeWindow(bar);
+	int32 token = window->Private()->Token();
+	for (auto _ : state) {
+		for (int64_t i = 0; i < state.range(0); i++)
+			menu->AddItem(new BMenuItem(("entry number " + std::to_string(i)).c_str(), NULL));
+		window->Unlock();
+		BLooperPrivate::WaitUntilIdle(token, -1);
+		display::Fence();
+		window->Lock();
+		state.PauseTiming();
+		while (BMenuItem* item = menu->RemoveItem(menu->CountItems() - 1))
+			delete item;
+		window->Unlock();
+		BLooperPrivate::WaitUntilIdle(token, -1);
+		display::Fence();
+		window->Lock();
+		state.ResumeTiming();
+	}
+	state.SetComplexityN(state.range(0));
+	window->Quit();
+}
+BENCHMARK(AddMenuItems)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Complexity(benchmark::oN);
 
 } // namespace
 

@@ -7,21 +7,20 @@
 
 static const char ENTRIES_TAG[] = "Entries";
 
-WnEntryCollection::WnEntryCollection() : fEntries(NULL), fCount(0), fCapacity(0) {}
+WnEntryCollection::WnEntryCollection() {}
 
 WnEntryCollection::~WnEntryCollection()
 {
 	DeleteEntries();
-	free(fEntries);
 }
 
 int32 WnEntryCollection::Search(const char* name, bool* found) const
 {
 	int32 low = 0;
-	int32 high = fCount;
+	int32 high = fEntries.CountItems();
 	while (low < high) {
 		int32 middle = low + (high - low) / 2;
-		int compare = strcmp(fEntries[middle]->Name(), name);
+		int compare = strcmp(ItemAt(middle)->Name(), name);
 		if (compare == 0) {
 			*found = true;
 			return middle;
@@ -35,31 +34,6 @@ int32 WnEntryCollection::Search(const char* name, bool* found) const
 	return low;
 }
 
-bool WnEntryCollection::Reserve(int32 count)
-{
-	if (count <= fCapacity)
-		return true;
-	if (fCapacity > INT32_MAX / 2)
-		return false;
-	int32 capacity = fCapacity == 0 ? 16 : fCapacity * 2;
-	if (capacity < count)
-		capacity = count;
-	WnEntry** entries = static_cast<WnEntry**>(realloc(fEntries, capacity * sizeof(WnEntry*)));
-	if (entries == NULL)
-		return false;
-	fEntries = entries;
-	fCapacity = capacity;
-	return true;
-}
-
-bool WnEntryCollection::Append(WnEntry* entry)
-{
-	if (!Reserve(fCount + 1))
-		return false;
-	fEntries[fCount++] = entry;
-	return true;
-}
-
 void WnEntryCollection::AddEntry(WnEntry* entry)
 {
 	if (entry == NULL)
@@ -71,19 +45,14 @@ void WnEntryCollection::AddEntry(WnEntry* entry)
 	bool found;
 	int32 index = Search(entry->Name(), &found);
 	if (found) {
-		if (fEntries[index] != entry)
-			delete fEntries[index];
-		fEntries[index] = entry;
+		if (ItemAt(index) != entry)
+			delete ItemAt(index);
+		fEntries.Items()[index] = entry;
 		return;
 	}
-	if (!Reserve(fCount + 1)) {
-		// The collection owns what it is given; what it cannot hold is gone.
+	// The collection owns what it is given; what it cannot hold is gone.
+	if (!fEntries.AddItem(entry, index))
 		delete entry;
-		return;
-	}
-	memmove(fEntries + index + 1, fEntries + index, (fCount - index) * sizeof(WnEntry*));
-	fEntries[index] = entry;
-	fCount++;
 }
 
 status_t WnEntryCollection::EntryNamed(const char* name, WnEntry** entry, unsigned long* index)
@@ -95,7 +64,7 @@ status_t WnEntryCollection::EntryNamed(const char* name, WnEntry** entry, unsign
 	if (!found)
 		return B_ERROR;
 	if (entry != NULL)
-		*entry = fEntries[position];
+		*entry = ItemAt(position);
 	if (index != NULL)
 		*index = (unsigned long)position;
 	return B_OK;
@@ -107,24 +76,23 @@ status_t WnEntryCollection::RemoveEntry(const char* name)
 	unsigned long index;
 	if (EntryNamed(name, &entry, &index) != B_OK)
 		return B_ERROR;
-	memmove(fEntries + index, fEntries + index + 1, (fCount - index - 1) * sizeof(WnEntry*));
-	fCount--;
+	fEntries.RemoveItem((int32)index);
 	delete entry;
 	return B_OK;
 }
 
 WnEntry* WnEntryCollection::EntryAt(unsigned long index)
 {
-	if (index >= (unsigned long)fCount)
+	if (index >= (unsigned long)fEntries.CountItems())
 		return NULL;
-	return fEntries[index];
+	return ItemAt((int32)index);
 }
 
 void WnEntryCollection::DeleteEntries()
 {
-	for (int32 i = 0; i < fCount; i++)
-		delete fEntries[i];
-	fCount = 0;
+	for (int32 i = 0; i < fEntries.CountItems(); i++)
+		delete ItemAt(i);
+	fEntries.MakeEmpty();
 }
 
 int WnEntryCollection::WriteTo(WnXmlStreamI& stream) const
@@ -136,8 +104,8 @@ int WnEntryCollection::WriteTo(WnXmlStreamI& stream) const
 	sum += result;
 	stream.WriteCR();
 	stream.PushTab();
-	for (int32 i = 0; i < fCount; i++) {
-		result = fEntries[i]->WriteTo(stream);
+	for (int32 i = 0; i < fEntries.CountItems(); i++) {
+		result = ItemAt(i)->WriteTo(stream);
 		if (result <= 0)
 			return result;
 		sum += result;
@@ -166,7 +134,7 @@ status_t WnEntryCollection::ReadFrom(WnXmlStreamI& stream)
 				if (url != NULL)
 					entry->SetUrl(url);
 				entry->ReadFrom(stream);
-				if (entry->Name() == NULL || !Append(entry))
+				if (entry->Name() == NULL || !fEntries.AddItem(entry))
 					delete entry;
 			} else {
 				// A nameless element (or one that cannot be kept) is skipped whole, so that
@@ -187,25 +155,31 @@ status_t WnEntryCollection::ReadFrom(WnXmlStreamI& stream)
 	return B_OK;
 }
 
-static bool name_less(WnEntry* a, WnEntry* b)
+static bool name_less(void* a, void* b)
 {
-	return strcmp(a->Name(), b->Name()) < 0;
+	return strcmp(static_cast<WnEntry*>(a)->Name(), static_cast<WnEntry*>(b)->Name()) < 0;
 }
 
 // Brings the entries read in file order to name order; of equal names the last one read
 // stays, just as adding them one by one would leave it.
 void WnEntryCollection::SortAndMerge()
 {
-	std::stable_sort(fEntries, fEntries + fCount, name_less);
+	void** items = fEntries.Items();
+	int32 count = fEntries.CountItems();
+	if (count == 0)
+		return;
+	std::stable_sort(items, items + count, name_less);
 	int32 kept = 0;
-	for (int32 i = 0; i < fCount; i++) {
-		if (i + 1 < fCount && strcmp(fEntries[i]->Name(), fEntries[i + 1]->Name()) == 0) {
-			delete fEntries[i];
+	for (int32 i = 0; i < count; i++) {
+		if (i + 1 < count && strcmp(ItemAt(i)->Name(), ItemAt(i + 1)->Name()) == 0) {
+			delete ItemAt(i);
 			continue;
 		}
-		fEntries[kept++] = fEntries[i];
+		items[kept++] = items[i];
 	}
-	fCount = kept;
+	// Only the last ones go: nothing moves.
+	while (fEntries.CountItems() > kept)
+		fEntries.RemoveItem(fEntries.CountItems() - 1);
 }
 
 bool WnEntryCollection::GetNameAndUrl(string_vec& keys, string_vec& values, char** name, char** url)

@@ -3,6 +3,8 @@
 
 #include "WnEntry.h"
 
+#include <List.h>
+
 // Owns every entry, kept in strcmp order of their names, no two names equal.
 class WnEntryCollection
 {
@@ -29,14 +31,11 @@ private:
 
 	// The position of name, or where it would be inserted; *found tells which.
 	int32 Search(const char* name, bool* found) const;
-	bool Reserve(int32 count);
-	bool Append(WnEntry* entry);
+	WnEntry* ItemAt(int32 index) const { return static_cast<WnEntry*>(fEntries.ItemAt(index)); }
 	void SortAndMerge();
 
-	// The sequence: fCount pointers in an array of fCapacity.
-	WnEntry** fEntries;
-	int32 fCount;
-	int32 fCapacity;
+	// The entries, each a WnEntry*.
+	BList fEntries;
 };
 
 #endif

@@ -47,27 +47,6 @@ static void DescribePasteButton(BButton* button, const char* key)
 	button->SetToolTip(description.String());
 }
 
-WnEntryWindow::ButtonList::ButtonList() : fItems(NULL), fCount(0), fCapacity(0) {}
-
-WnEntryWindow::ButtonList::~ButtonList()
-{
-	free(fItems);
-}
-
-bool WnEntryWindow::ButtonList::Append(BButton* button)
-{
-	if (fCount == fCapacity) {
-		int32 capacity = fCapacity == 0 ? 8 : fCapacity * 2;
-		BButton** items = (BButton**)realloc(fItems, capacity * sizeof(BButton*));
-		if (items == NULL)
-			return false;
-		fItems = items;
-		fCapacity = capacity;
-	}
-	fItems[fCount++] = button;
-	return true;
-}
-
 WnEntryWindow::WnEntryWindow(BRect frame)
     : WnWindow(frame, "WnEntryWindow", B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
                B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK, B_CURRENT_WORKSPACE),
@@ -366,14 +345,14 @@ void WnEntryWindow::SetVisibleProperties(WnEntry* entry)
 	const char* key;
 	const char* value;
 	while (entry != NULL && entry->KeyValueAt(index, &key, &value) == B_OK) {
-		if (index < fPasteButtons.Count())
-			SetPasteButton(fPasteButtons.ItemAt(index), key, value);
+		if (index < fPasteButtons.CountItems())
+			SetPasteButton(static_cast<BButton*>(fPasteButtons.ItemAt(index)), key, value);
 		else
 			AddPasteButton(index, key, value);
 		index++;
 	}
-	for (; index < fPasteButtons.Count(); index++) {
-		BButton* button = fPasteButtons.ItemAt(index);
+	for (; index < fPasteButtons.CountItems(); index++) {
+		BButton* button = static_cast<BButton*>(fPasteButtons.ItemAt(index));
 		if (!button->IsHidden())
 			button->Hide();
 	}
@@ -413,7 +392,7 @@ void WnEntryWindow::AddPasteButton(unsigned long index, const char* key, const c
 	}
 	SetButtonLabel(button, key);
 	DescribePasteButton(button, key);
-	if (!fPasteButtons.Append(button)) {
+	if (!fPasteButtons.AddItem(button)) {
 		delete button;
 		return;
 	}

@@ -1,6 +1,7 @@
 #ifndef WN_ENTRY_WINDOW_H
 #define WN_ENTRY_WINDOW_H
 
+#include <List.h>
 #include <Messenger.h>
 #include <Point.h>
 
@@ -97,32 +98,12 @@ private:
 	// selected row already.
 	void SelectEntryNamed(const char* name);
 
-	// The paste buttons made so far, in pair order. Only the array is the list's own: the
-	// buttons belong to the view tree.
-	class ButtonList
-	{
-	public:
-		ButtonList();
-		~ButtonList();
-
-		int32 Count() const { return fCount; }
-		BButton* ItemAt(int32 index) const { return fItems[index]; }
-		// False, with the list unchanged, when it cannot grow.
-		bool Append(BButton* button);
-
-	private:
-		ButtonList(const ButtonList&);
-		ButtonList& operator=(const ButtonList&);
-
-		BButton** fItems;
-		int32 fCount;
-		int32 fCapacity;
-	};
-
 	BView* fBackground;
 	WnEntryCollection* fEntries;
 	BMessenger fPropertiesMessenger;
-	ButtonList fPasteButtons;
+	// The paste buttons (BButton*) made so far, in pair order. Only the list is the window's
+	// own: the buttons belong to the view tree.
+	BList fPasteButtons;
 	BListView* fEntryList;
 	BStringView* fEntryString;
 	// The status line under the window's content; it says that a value was copied.

@@ -2,7 +2,8 @@
 
 #include "ExecLine.h"
 
-#include <gio/gio.h>
+#include <dlfcn.h>
+#include <glib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -16,12 +17,37 @@ static const char* URL_HTTP_TYPE = "application/x-vnd.Be.URL.http";
 static BRoster sRoster;
 const BRoster* be_roster = &sRoster;
 
-// The handler's command line as an argument list, with the arguments in place of its file or
-// URL field code.
-static bool command_for(GAppInfo* app, int argc, char** args, std::vector<std::string>* argv)
+// GIO is loaded by the first launch, not linked: it and the libraries it brings would cost
+// every start time and memory, and only a launch needs them. Its GAppInfo is opaque here.
+struct AppInfoFunctions
 {
-	return exec_line_command(g_app_info_get_commandline(app), g_app_info_get_executable(app), argc,
-	                         args, argv);
+	void* (*defaultForUriScheme)(const char* scheme) = NULL;
+	const char* (*commandline)(void* app) = NULL;
+	const char* (*executable)(void* app) = NULL;
+	void (*unref)(void* object) = NULL;
+	bool loaded = false;
+};
+
+// Loaded once for the process and never closed (GIO registers types that stay registered).
+// NULL when GIO or one of its functions cannot be had.
+static const AppInfoFunctions* app_info_functions()
+{
+	static const AppInfoFunctions functions = [] {
+		AppInfoFunctions found;
+		void* gio = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+		if (gio == NULL)
+			return found;
+		found.defaultForUriScheme =
+		    (void* (*)(const char*))dlsym(gio, "g_app_info_get_default_for_uri_scheme");
+		found.commandline = (const char* (*)(void*))dlsym(gio, "g_app_info_get_commandline");
+		found.executable = (const char* (*)(void*))dlsym(gio, "g_app_info_get_executable");
+		// From GObject, which GIO brings with it.
+		found.unref = (void (*)(void*))dlsym(gio, "g_object_unref");
+		found.loaded = found.defaultForUriScheme != NULL && found.commandline != NULL &&
+		               found.executable != NULL && found.unref != NULL;
+		return found;
+	}();
+	return functions.loaded ? &functions : NULL;
 }
 
 // Runs in the started program before it is executed: a session of its own, so that a signal
@@ -46,12 +72,18 @@ status_t BRoster::Launch(const char* mimeType, int argc, char** args, team_id* t
 	if (strcmp(mimeType, URL_HTTP_TYPE) != 0)
 		return B_LAUNCH_FAILED;
 
-	GAppInfo* app = g_app_info_get_default_for_uri_scheme("http");
+	const AppInfoFunctions* gio = app_info_functions();
+	if (gio == NULL)
+		return B_LAUNCH_FAILED;
+	void* app = gio->defaultForUriScheme("http");
 	if (app == NULL)
 		return B_LAUNCH_FAILED;
+	// The handler's command line as an argument list, with the arguments in place of its file
+	// or URL field code.
 	std::vector<std::string> command;
-	bool found = command_for(app, argc, args, &command);
-	g_object_unref(app);
+	bool found =
+	    exec_line_command(gio->commandline(app), gio->executable(app), argc, args, &command);
+	gio->unref(app);
 	if (!found)
 		return B_LAUNCH_FAILED;
 

@@ -133,8 +133,6 @@ void ViewSetAccessible(Peer* view, const std::string& name, const std::string& t
 // Gives the view the keyboard focus of its window (a text control: its edit field), or takes
 // it away when the view holds it. It shows when the window is or becomes active.
 void ViewMakeFocus(Peer* view, bool focus);
-// True when the view (or the edit field of a text control) is its window's focus widget.
-bool ViewIsFocus(Peer* view);
 
 // Shows the text (UTF-8; bytes that are not are shown as replacement characters) and marks
 // the field as not edited by the user. The field takes text of any length.
@@ -148,8 +146,6 @@ Row* ListInsert(Peer* list, int32 index, const std::string& text);
 void ListRemove(Peer* list, int32 index, Row* row);
 void RowSetText(Row* row, const std::string& text);
 void ListSelect(Peer* list, int32 index, bool extend);
-void ListDeselect(Peer* list, int32 index);
-void ListDeselectAll(Peer* list);
 // Index of the n-th selected row (in row order), or -1.
 int32 ListSelection(Peer* list, int32 n);
 bool RowIsSelected(Row* row);

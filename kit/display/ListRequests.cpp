@@ -80,19 +80,6 @@ void ListSelect(Peer* list, int32 index, bool extend)
 	});
 }
 
-void ListDeselect(Peer* list, int32 index)
-{
-	CommandOn<QListWidget>(list, [index](QListWidget* widget) {
-		if (HasRow(widget, index))
-			widget->item(index)->setSelected(false);
-	});
-}
-
-void ListDeselectAll(Peer* list)
-{
-	CommandOn<QListWidget>(list, [](QListWidget* widget) { widget->clearSelection(); });
-}
-
 int32 ListSelection(Peer* list, int32 n)
 {
 	return QueryOn<QListWidget>(list, (int32)-1, [n](QListWidget* widget) -> int32 {

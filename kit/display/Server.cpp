@@ -15,7 +15,6 @@
 #include <WindowList.h>
 
 #include <QApplication>
-#include <QIcon>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -285,6 +284,7 @@ void ThreadMain()
 	// The Wayland app id, and what a desktop matches against its entry.
 	QApplication::setDesktopFileName(kAppId);
 	QApplication* app = new QApplication(argc, argv);
+	AwaitFonts();
 	// Qt takes the user's locale for the whole process; numbers stay in the C form, so that
 	// what printf writes strtod reads back whatever the user's decimal mark.
 	setlocale(LC_NUMERIC, "C");
@@ -296,10 +296,7 @@ void ThreadMain()
 	app->setQuitOnLastWindowClosed(false);
 	SetUpLook(app);
 	InitAppIconResource();
-	QIcon icon;
-	for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-		icon.addFile(QString(":/icons/%1.png").arg(size), QSize(size, size));
-	app->setWindowIcon(icon);
+	app->setWindowIcon(AppIcon());
 
 	QSocketNotifier* wake = new QSocketNotifier(gState.wakeFd, QSocketNotifier::Read);
 	QObject::connect(wake, &QSocketNotifier::activated, [] {
@@ -495,6 +492,7 @@ void Open()
 		gState.open = true;
 		gState.ready = false;
 	}
+	StartFonts();
 	gState.thread = std::thread(ThreadMain);
 	std::unique_lock<std::mutex> lock(gState.mutex);
 	gState.served.wait(lock, [] { return gState.ready; });

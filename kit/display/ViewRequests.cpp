@@ -228,14 +228,6 @@ void ViewMakeFocus(Peer* view, bool focus)
 	});
 }
 
-bool ViewIsFocus(Peer* view)
-{
-	return QueryOn(view, false, [](QWidget* widget) {
-		QWidget* target = FocusTarget(widget);
-		return target->window()->focusWidget() == target;
-	});
-}
-
 void TextSet(Peer* control, const std::string& text)
 {
 	// setText() also clears the edit's modified flag: what TextEdited() reads.

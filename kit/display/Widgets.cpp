@@ -15,15 +15,21 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <dlfcn.h>
 #include <limits>
+#include <thread>
 
 namespace display {
 
@@ -33,6 +39,54 @@ namespace {
 // fits the layout's 11-pixel string views, 17-pixel menu bar and 24-pixel buttons.
 const int kPlainFontPixels = 11;
 const int kMenuBarHeight = 17;
+
+// The menu bar's button for the menus that do not fit: two chevrons in the button text's colour,
+// drawn when shown. The style's own icon is added from a file whose format Qt finds by asking
+// every image format plugin, so each one is loaded as soon as a menu bar is made.
+class ChevronIconEngine : public QIconEngine
+{
+public:
+	explicit ChevronIconEngine(bool vertical) : fVertical(vertical) {}
+
+	void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+	{
+		QPalette::ColorGroup group =
+		    mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+		qreal side = qMin(rect.width(), rect.height());
+		painter->save();
+		painter->setRenderHint(QPainter::Antialiasing);
+		painter->translate(QRectF(rect).center());
+		// Drawn pointing right, then turned to where the hidden menus are.
+		if (fVertical)
+			painter->rotate(90);
+		else if (QGuiApplication::isRightToLeft())
+			painter->scale(-1, 1);
+		painter->setPen(QPen(QGuiApplication::palette().color(group, QPalette::ButtonText),
+		                     qMax<qreal>(1, side / 10)));
+		for (qreal left : {-0.3, 0.0}) {
+			const QPointF chevron[3] = {QPointF(left * side, -0.25 * side),
+			                            QPointF((left + 0.25) * side, 0),
+			                            QPointF(left * side, 0.25 * side)};
+			painter->drawPolyline(chevron, 3);
+		}
+		painter->restore();
+	}
+
+	// On a clear ground: Qt's own would leave the pixmap as it comes, uninitialized.
+	QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+	{
+		QPixmap pixmap(size);
+		pixmap.fill(Qt::transparent);
+		QPainter painter(&pixmap);
+		paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+		return pixmap;
+	}
+
+	QIconEngine* clone() const override { return new ChevronIconEngine(fVertical); }
+
+private:
+	bool fVertical;
+};
 
 class LookStyle : public QProxyStyle
 {
@@ -62,6 +116,15 @@ public:
 		if (hint == SH_ScrollView_FrameOnlyAroundContents)
 			return true;
 		return QProxyStyle::styleHint(hint, option, widget, data);
+	}
+
+	QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+	                   const QWidget* widget) const override
+	{
+		if (icon == SP_ToolBarHorizontalExtensionButton ||
+		    icon == SP_ToolBarVerticalExtensionButton)
+			return QIcon(new ChevronIconEngine(icon == SP_ToolBarVerticalExtensionButton));
+		return QProxyStyle::standardIcon(icon, option, widget);
 	}
 
 	QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
@@ -127,6 +190,43 @@ void SetUpLook(QApplication* app)
 	app->setStyle(new LookStyle);
 	QApplication::setFont(PlainFont(family));
 	app->installEventFilter(new FontKeeper(app));
+}
+
+namespace {
+
+std::thread gFontStart;
+
+} // namespace
+
+void StartFonts()
+{
+	if (gFontStart.joinable())
+		return;
+	// Fontconfig comes with Qt's GUI library; a Qt without it has nothing to start here.
+	auto init = (int (*)())dlsym(RTLD_DEFAULT, "FcInit");
+	if (init != nullptr)
+		gFontStart = std::thread(init);
+}
+
+void AwaitFonts()
+{
+	if (gFontStart.joinable())
+		gFontStart.join();
+}
+
+QIcon AppIcon()
+{
+	// Read as PNG, which Qt reads itself: a file whose format is left to be found is probed by
+	// every image format plugin, each loaded for it.
+	QIcon icon;
+	for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+		QImageReader reader(QString(":/icons/%1.png").arg(size), "png");
+		reader.setAutoDetectImageFormat(false);
+		QImage image = reader.read();
+		if (!image.isNull())
+			icon.addPixmap(QPixmap::fromImage(image));
+	}
+	return icon;
 }
 
 QMargins ScrollMargins(bool horizontal, bool vertical)

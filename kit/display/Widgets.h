@@ -7,6 +7,7 @@
 #include "Display.h"
 
 #include <QFrame>
+#include <QIcon>
 #include <QListWidget>
 #include <QMargins>
 #include <QMenuBar>
@@ -80,7 +81,14 @@ struct Peer
 // line and the scroll bars asked for.
 QMargins ScrollMargins(bool horizontal, bool vertical);
 
+// Fontconfig reads its configuration and caches on a thread of its own while Qt starts, instead
+// of after it, when the first text is measured. Started before the QApplication is made; awaited
+// on the display thread before any font is used, so that Qt does not load them a second time.
+void StartFonts();
+void AwaitFonts();
 void SetUpLook(QApplication* app);
+// The application's icon in all its sizes, from the kit's resources.
+QIcon AppIcon();
 
 // Applies the resizing modes of the views inside the window or view for the change of its size
 // since the last time, and so on down the tree.

@@ -60,13 +60,6 @@ void BAlert::SetShortcut(int32 index, char key)
 	fShortcuts[index] = key;
 }
 
-char BAlert::Shortcut(int32 index) const
-{
-	if (index < 0 || index >= fCount)
-		return 0;
-	return fShortcuts[index];
-}
-
 static display::AlertParams ParamsOf(const char* title, const char* text, char* const* buttons,
                                      const char* shortcuts, int32 count, button_width width,
                                      alert_type type)

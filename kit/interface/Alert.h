@@ -39,7 +39,6 @@ public:
 	// The key that presses button index besides a click (B_ESCAPE, B_ENTER, or a character;
 	// a letter in either case). Escape and the close box press the B_ESCAPE button, if any.
 	void SetShortcut(int32 index, char key);
-	char Shortcut(int32 index) const;
 
 	// Shows the alert and waits, on the calling thread, for a button: its index, or -1 when the
 	// display went away first. Never call it on a looper whose messages the answer depends on.

@@ -9,22 +9,24 @@ BButton::BButton(BRect frame, const char* name, const char* label, BMessage* mes
     : BControl(frame, name, label, message, resizingMode, flags)
 {
 	Private()->fKind = display::VIEW_BUTTON;
-	Private()->fDescribe = [this](display::ViewParams& params) {
-		params.label = Label() != NULL ? Label() : "";
-		params.enabled = IsEnabled();
-	};
-	Private()->fAttached = [this] {
-		// Made default before its widget existed.
-		if (Window() != NULL && Window()->DefaultButton() == this)
-			Window()->SetDefaultButton(this);
-	};
 }
 
 BButton::~BButton()
 {
 	if (Window() != NULL && Window()->DefaultButton() == this)
 		Window()->SetDefaultButton(NULL);
-	Private()->fAttached = nullptr;
+}
+
+void BButton::DescribeWidget(display::ViewParams& params) const
+{
+	params.label = Label() != NULL ? Label() : "";
+	params.enabled = IsEnabled();
+}
+
+void BButton::WidgetCreated()
+{
+	if (Window() != NULL && Window()->DefaultButton() == this)
+		Window()->SetDefaultButton(this);
 }
 
 void BButton::MakeDefault(bool flag)

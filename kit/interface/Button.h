@@ -14,6 +14,11 @@ public:
 	// The default button of its window: Enter in the window invokes it.
 	virtual void MakeDefault(bool flag);
 	bool IsDefault() const;
+
+private:
+	virtual void DescribeWidget(display::ViewParams& params) const;
+	// A button made default before its widget existed becomes it now.
+	virtual void WidgetCreated();
 };
 
 #endif

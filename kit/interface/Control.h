@@ -16,15 +16,14 @@ public:
 	const char* Label() const;
 	virtual void SetEnabled(bool enabled);
 	bool IsEnabled() const;
-	virtual void SetValue(int32 value);
-	int32 Value() const;
-
-	virtual status_t Invoke(BMessage* message = NULL);
 
 private:
+	// Without a target of its own, the control sends to its window.
+	virtual void AttachedToWindow();
+	virtual const char* AccessibleLabel() const;
+
 	char* fLabel;
 	bool fEnabled;
-	int32 fValue;
 };
 
 #endif

@@ -23,8 +23,9 @@ public:
 	virtual status_t SetTarget(const BHandler* handler, const BLooper* looper = NULL);
 	BHandler* Target(BLooper** looper = NULL) const;
 
-	// Posts a copy of the message (or of the given one) to the target; with no target set, to
-	// the window of the invoking view.
+	// Posts a copy of the message (or of the given one) to the target; B_BAD_PORT_ID without
+	// one. A control, a list or a menu item put in a window gets the window as its target,
+	// unless the program set one.
 	virtual status_t Invoke(BMessage* message = NULL);
 
 private:

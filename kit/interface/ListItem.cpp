@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-BListItem::BListItem(uint32 outlineLevel, bool expanded)
-    : fList(NULL), fRow(NULL), fLevel(outlineLevel), fExpanded(expanded)
+BListItem::BListItem(uint32 outlineLevel, bool expanded) : fList(NULL), fRow(NULL)
 {
+	(void)outlineLevel; // rows are not nested
+	(void)expanded;
 }
 
 BListItem::~BListItem()
@@ -24,16 +25,6 @@ bool BListItem::IsSelected() const
 	if (fList == NULL || fRow == NULL)
 		return false;
 	return display::RowIsSelected(static_cast<display::Row*>(fRow));
-}
-
-uint32 BListItem::OutlineLevel() const
-{
-	return fLevel;
-}
-
-bool BListItem::IsExpanded() const
-{
-	return fExpanded;
 }
 
 BStringItem::BStringItem(const char* text, uint32 outlineLevel, bool expanded)

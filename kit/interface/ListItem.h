@@ -13,8 +13,6 @@ public:
 	virtual ~BListItem();
 
 	bool IsSelected() const;
-	uint32 OutlineLevel() const;
-	bool IsExpanded() const;
 
 private:
 	friend class BListView;
@@ -22,8 +20,6 @@ private:
 
 	BListView* fList;
 	void* fRow; // kit-internal: the row's display handle while its list has a widget
-	uint32 fLevel;
-	bool fExpanded;
 };
 
 // A row that shows one text; the row copies it.

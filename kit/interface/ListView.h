@@ -4,11 +4,14 @@
 #include <Invoker.h>
 #include <View.h>
 
+#include <vector>
+
 class BListItem;
 
 // A list of rows. It sends its selection message on every change of the selection, also one
 // made with Select, and its invocation message when a row is double-clicked or Enter is
-// pressed on it. Both messages are owned by the list and go to its window.
+// pressed on it. Both messages are owned by the list and go to its target: its window unless
+// the program set another.
 class BListView : public BView, public BInvoker
 {
 public:
@@ -18,7 +21,6 @@ public:
 	virtual ~BListView(); // deletes no rows: they are their owner's
 
 	virtual bool AddItem(BListItem* item);
-	virtual bool AddItem(BListItem* item, int32 atIndex);
 	// Takes the row out and hands it back; the rows after it move up. NULL when none.
 	virtual BListItem* RemoveItem(int32 index);
 	virtual bool RemoveItem(BListItem* item);
@@ -26,14 +28,10 @@ public:
 	BListItem* ItemAt(int32 index) const;
 	int32 IndexOf(BListItem* item) const;
 	int32 CountItems() const;
-	bool IsEmpty() const;
 
 	// Index of the index-th selected row, or a negative value.
 	int32 CurrentSelection(int32 index = 0) const;
 	void Select(int32 index, bool extend = false);
-	void Deselect(int32 index);
-	void DeselectAll();
-	bool IsItemSelected(int32 index) const;
 
 	virtual void SetSelectionMessage(BMessage* message);
 	virtual void SetInvocationMessage(BMessage* message);
@@ -41,22 +39,23 @@ public:
 	BMessage* InvocationMessage() const;
 	list_view_type ListType() const;
 
-	// Redraws the rows from their current texts.
-	void InvalidateItem(int32 index);
-
 private:
 	friend class BWindow;
 
+	virtual void AttachedToWindow();
+	virtual void DescribeWidget(display::ViewParams& params) const;
+	// The widget was made with every row: each row gets its display handle.
+	virtual void WidgetCreated();
+	virtual void WidgetDestroying();
+
 	void SelectionChanged();
 	void Invoked();
-	void RowsToWidget();
 	void RowsFromWidget();
 
 	BMessage* fSelectionMessage;
 	list_view_type fType;
-	BListItem** fItems;
-	int32 fCount;
-	int32 fCapacity;
+	// Kept beside the widget's, for what only this side knows: the rows' objects.
+	std::vector<BListItem*> fItems;
 };
 
 #endif

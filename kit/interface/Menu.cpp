@@ -3,45 +3,48 @@
 #include <MenuBar.h>
 #include <MenuItem.h>
 #include <Message.h>
+#include <Window.h>
 
 #include "ViewPrivate.h"
+#include "WindowPrivate.h"
 
-#include <cstdlib>
 #include <functional>
+#include <new>
 
 BMenu::BMenu(const char* name, menu_layout layout)
-    : BView(BRect(0, 0, 0, 0), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), fItems(NULL),
-      fCount(0), fLayout(layout), fSuperitem(NULL)
+    : BView(BRect(0, 0, 0, 0), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), fLayout(layout),
+      fSuperitem(NULL), fMirrorPending(false)
 {
 }
 
 BMenu::BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout,
              bool resizeToFit)
-    : BView(frame, name, resizingMode, flags), fItems(NULL), fCount(0), fLayout(layout),
-      fSuperitem(NULL)
+    : BView(frame, name, resizingMode, flags), fLayout(layout), fSuperitem(NULL),
+      fMirrorPending(false)
 {
 	(void)resizeToFit; // the bar keeps the frame it is given
 }
 
 BMenu::~BMenu()
 {
-	for (int32 i = 0; i < fCount; i++) {
-		fItems[i]->fSuper = NULL;
-		delete fItems[i];
+	for (BMenuItem* item : fItems) {
+		item->fSuper = NULL;
+		delete item;
 	}
-	free(fItems);
 }
 
 bool BMenu::AddItem(BMenuItem* item)
 {
 	if (item == NULL || item->fSuper != NULL)
 		return false;
-	BMenuItem** items = (BMenuItem**)realloc(fItems, (fCount + 1) * sizeof(BMenuItem*));
-	if (items == NULL)
+	try {
+		fItems.push_back(item);
+	} catch (const std::bad_alloc&) {
 		return false;
-	fItems = items;
-	fItems[fCount++] = item;
+	}
 	item->fSuper = this;
+	if (BWindow* window = Root()->Window())
+		TargetWindow(item, window);
 	Mirror();
 	return true;
 }
@@ -82,38 +85,18 @@ bool BMenu::AddSeparatorItem()
 
 BMenuItem* BMenu::RemoveItem(int32 index)
 {
-	if (index < 0 || index >= fCount)
+	if (index < 0 || index >= CountItems())
 		return NULL;
 	BMenuItem* item = fItems[index];
-	for (int32 i = index + 1; i < fCount; i++)
-		fItems[i - 1] = fItems[i];
-	fCount--;
+	fItems.erase(fItems.begin() + index);
 	item->fSuper = NULL;
 	Mirror();
 	return item;
 }
 
-bool BMenu::RemoveItem(BMenuItem* item)
-{
-	int32 index = IndexOf(item);
-	if (index < 0)
-		return false;
-	return RemoveItem(index) != NULL;
-}
-
-int32 BMenu::IndexOf(const BMenuItem* item) const
-{
-	for (int32 i = 0; i < fCount; i++) {
-		if (fItems[i] == item)
-			return i;
-	}
-	return -1;
-}
-
 BMenuItem* BMenu::FindItem(uint32 command) const
 {
-	for (int32 i = 0; i < fCount; i++) {
-		BMenuItem* item = fItems[i];
+	for (BMenuItem* item : fItems) {
 		if (item->Message() != NULL && item->Message()->what == command)
 			return item;
 		if (item->fSubmenu != NULL) {
@@ -130,26 +113,16 @@ void BMenu::SetEnabled(bool enabled)
 		fSuperitem->SetEnabled(enabled);
 }
 
-bool BMenu::IsEnabled() const
-{
-	return fSuperitem == NULL || fSuperitem->IsEnabled();
-}
-
 int32 BMenu::CountItems() const
 {
-	return fCount;
+	return (int32)fItems.size();
 }
 
 BMenuItem* BMenu::ItemAt(int32 index) const
 {
-	if (index < 0 || index >= fCount)
+	if (index < 0 || index >= CountItems())
 		return NULL;
 	return fItems[index];
-}
-
-BMenuItem* BMenu::Superitem() const
-{
-	return fSuperitem;
 }
 
 menu_layout BMenu::Layout() const
@@ -157,19 +130,56 @@ menu_layout BMenu::Layout() const
 	return fLayout;
 }
 
-void BMenu::Mirror()
+void BMenu::AttachedToWindow()
+{
+	for (BMenuItem* item : fItems)
+		TargetWindow(item, Window());
+}
+
+void BMenu::TargetWindow(BMenuItem* item, BWindow* window)
+{
+	if (item->Target(NULL) == NULL)
+		item->SetTarget(window);
+	if (item->fSubmenu != NULL) {
+		for (BMenuItem* subitem : item->fSubmenu->fItems)
+			TargetWindow(subitem, window);
+	}
+}
+
+BMenu* BMenu::Root()
 {
 	BMenu* root = this;
 	while (root->fSuperitem != NULL && root->fSuperitem->fSuper != NULL)
 		root = root->fSuperitem->fSuper;
+	return root;
+}
+
+void BMenu::Mirror()
+{
+	BMenu* root = Root();
+	if (root->fMirrorPending)
+		return;
+	BWindow* window = root->Window();
+	if (root->Private()->fPeer == NULL || window == NULL || dynamic_cast<BMenuBar*>(root) == NULL)
+		return;
+	// Adding many items one by one describes the whole bar once, not once per item.
+	root->fMirrorPending = window->PostMessage(kMirrorMenus) == B_OK;
+	if (!root->fMirrorPending)
+		root->MirrorNow();
+}
+
+void BMenu::MirrorNow()
+{
+	BMenu* root = Root();
+	root->fMirrorPending = false;
 	display::Peer* peer = root->Private()->fPeer;
 	if (peer == NULL || dynamic_cast<BMenuBar*>(root) == NULL)
 		return;
 	std::function<std::vector<display::MenuSpec>(const BMenu*)> describe;
 	describe = [&describe](const BMenu* menu) {
 		std::vector<display::MenuSpec> specs;
-		for (int32 i = 0; i < menu->fCount; i++) {
-			BMenuItem* item = menu->fItems[i];
+		specs.reserve(menu->fItems.size());
+		for (BMenuItem* item : menu->fItems) {
 			display::MenuSpec params;
 			params.separator = item->fSeparator;
 			params.label = item->fLabel != NULL ? item->fLabel : "";
@@ -181,7 +191,7 @@ void BMenu::Mirror()
 				params.submenu = true;
 				params.items = describe(item->fSubmenu);
 			}
-			specs.push_back(params);
+			specs.push_back(std::move(params));
 		}
 		return specs;
 	};
@@ -190,8 +200,7 @@ void BMenu::Mirror()
 
 BMenuItem* BMenu::ItemWithId(int32 id) const
 {
-	for (int32 i = 0; i < fCount; i++) {
-		BMenuItem* item = fItems[i];
+	for (BMenuItem* item : fItems) {
 		if (item->fId == id)
 			return item;
 		if (item->fSubmenu != NULL) {

@@ -3,6 +3,8 @@
 
 #include <View.h>
 
+#include <vector>
+
 class BMenuItem;
 
 // A menu: a list of items, each a command or a submenu. It owns its items.
@@ -20,24 +22,23 @@ public:
 	// Takes the item out of the menu and hands it back (the caller deletes it); NULL when
 	// there is no item at that index.
 	BMenuItem* RemoveItem(int32 index);
-	// False when the item is not in this menu.
-	bool RemoveItem(BMenuItem* item);
 	int32 CountItems() const;
 	BMenuItem* ItemAt(int32 index) const;
-	int32 IndexOf(const BMenuItem* item) const;
 	// The first item, in this menu or its submenus depth first, whose message has that code;
 	// NULL when none has.
 	BMenuItem* FindItem(uint32 command) const;
-	BMenuItem* Superitem() const;
 	menu_layout Layout() const;
 
 	// Enables or disables the item that stands for this menu in its supermenu.
 	void SetEnabled(bool enabled);
-	bool IsEnabled() const;
 
 protected:
-	// Shows the current items in the menu bar's widget, when there is one.
+	// The menu bar's widget is to show the current items. Changes made together are shown
+	// together, once: the window shows them as soon as it is done with the message it handles
+	// (or, changed from another thread, with what it has queued).
 	void Mirror();
+	// Shows the current items in the menu bar's widget now, when there is one.
+	void MirrorNow();
 
 	BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout,
 	      bool resizeToFit);
@@ -46,12 +47,17 @@ private:
 	friend class BMenuItem;
 	friend class BWindow;
 
+	// Items without a target of their own, here and in the submenus, send to the window.
+	virtual void AttachedToWindow();
+	void TargetWindow(BMenuItem* item, BWindow* window);
+	// The menu at the top of this one's tree: a bar, or this menu when it is in none.
+	BMenu* Root();
 	BMenuItem* ItemWithId(int32 id) const;
 
-	BMenuItem** fItems;
-	int32 fCount;
+	std::vector<BMenuItem*> fItems;
 	menu_layout fLayout;
 	BMenuItem* fSuperitem;
+	bool fMirrorPending; // the root's: a mirror is posted to the window
 };
 
 #endif

@@ -11,15 +11,14 @@ BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layo
     : BMenu(frame, name, resizingMode, B_WILL_DRAW, layout, resizeToFit)
 {
 	Private()->fKind = display::VIEW_MENU_BAR;
-	Private()->fAttached = [this] {
-		Mirror();
-		BWindow* window = Window();
-		if (window != NULL && window->KeyMenuBar() == this)
-			display::WindowSetKeyMenuBar(display::PeerOf(window), display::PeerOf(this));
-	};
 }
 
-BMenuBar::~BMenuBar()
+BMenuBar::~BMenuBar() {}
+
+void BMenuBar::WidgetCreated()
 {
-	Private()->fAttached = nullptr;
+	MirrorNow();
+	BWindow* window = Window();
+	if (window != NULL && window->KeyMenuBar() == this)
+		display::WindowSetKeyMenuBar(display::PeerOf(window), display::PeerOf(this));
 }

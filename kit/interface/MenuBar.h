@@ -11,6 +11,9 @@ public:
 	         uint32 resizingMode = B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
 	         menu_layout layout = B_ITEMS_IN_ROW, bool resizeToFit = true);
 	virtual ~BMenuBar();
+
+private:
+	virtual void WidgetCreated();
 };
 
 #endif

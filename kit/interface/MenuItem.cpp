@@ -75,11 +75,6 @@ BMenu* BMenuItem::Submenu() const
 	return fSubmenu;
 }
 
-BMenu* BMenuItem::Menu() const
-{
-	return fSuper;
-}
-
 bool BMenuItem::IsSeparator() const
 {
 	return fSeparator;

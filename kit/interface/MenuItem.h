@@ -21,7 +21,6 @@ public:
 	void SetLabel(const char* label);
 	char Shortcut(uint32* modifiers = NULL) const;
 	BMenu* Submenu() const;
-	BMenu* Menu() const;
 	bool IsSeparator() const;
 
 	// A disabled item is shown greyed, cannot be chosen and its shortcut does nothing; a

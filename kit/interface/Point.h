@@ -12,15 +12,8 @@ public:
 	BPoint() : x(0), y(0) {}
 	BPoint(float X, float Y) : x(X), y(Y) {}
 
-	void Set(float X, float Y)
-	{
-		x = X;
-		y = Y;
-	}
 	bool operator==(const BPoint& p) const { return x == p.x && y == p.y; }
 	bool operator!=(const BPoint& p) const { return !(*this == p); }
-	BPoint operator+(const BPoint& p) const { return BPoint(x + p.x, y + p.y); }
-	BPoint operator-(const BPoint& p) const { return BPoint(x - p.x, y - p.y); }
 };
 
 #endif

@@ -15,27 +15,11 @@ public:
 
 	BRect() : left(0), top(0), right(-1), bottom(-1) {}
 	BRect(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
-	BRect(BPoint leftTop, BPoint rightBottom)
-	    : left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y)
-	{
-	}
-
-	void Set(float l, float t, float r, float b)
-	{
-		left = l;
-		top = t;
-		right = r;
-		bottom = b;
-	}
 
 	float Width() const { return right - left; }
 	float Height() const { return bottom - top; }
-	bool IsValid() const { return left <= right && top <= bottom; }
 
 	BPoint LeftTop() const { return BPoint(left, top); }
-	BPoint RightBottom() const { return BPoint(right, bottom); }
-	BPoint LeftBottom() const { return BPoint(left, bottom); }
-	BPoint RightTop() const { return BPoint(right, top); }
 
 	void OffsetTo(float x, float y)
 	{
@@ -51,17 +35,6 @@ public:
 		right += dx;
 		top += dy;
 		bottom += dy;
-	}
-	BRect OffsetToCopy(float x, float y) const
-	{
-		BRect r(*this);
-		r.OffsetTo(x, y);
-		return r;
-	}
-
-	bool Contains(BPoint p) const
-	{
-		return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
 	}
 	bool operator==(const BRect& r) const
 	{

@@ -39,16 +39,11 @@ BRect FrameFor(const BWindow* window)
 
 } // namespace
 
-BScreen::BScreen() : fFrame(MainFrame()), fValid(display::IsOpen()) {}
+BScreen::BScreen() : fFrame(MainFrame()) {}
 
-BScreen::BScreen(const BWindow* window) : fFrame(FrameFor(window)), fValid(display::IsOpen()) {}
+BScreen::BScreen(const BWindow* window) : fFrame(FrameFor(window)) {}
 
 BScreen::~BScreen() {}
-
-bool BScreen::IsValid() const
-{
-	return fValid;
-}
 
 BRect BScreen::Frame() const
 {

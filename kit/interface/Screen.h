@@ -14,12 +14,10 @@ public:
 	BScreen(const BWindow* window);
 	~BScreen();
 
-	bool IsValid() const;
 	BRect Frame() const;
 
 private:
 	BRect fFrame;
-	bool fValid;
 };
 
 #endif

@@ -25,28 +25,22 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
       fBorder(border), fHorizontal(horizontal), fVertical(vertical)
 {
 	Private()->fKind = display::VIEW_SCROLL;
-	Private()->fDescribe = [this](display::ViewParams& params) {
-		params.scrollHorizontal = fHorizontal;
-		params.scrollVertical = fVertical;
-		params.border = fBorder;
-	};
 	if (target != NULL) {
 		target->MoveTo(1, 1);
 		AddChild(target);
 	}
 }
 
-BScrollView::~BScrollView()
+BScrollView::~BScrollView() {}
+
+void BScrollView::DescribeWidget(display::ViewParams& params) const
 {
-	Private()->fDescribe = nullptr;
+	params.scrollHorizontal = fHorizontal;
+	params.scrollVertical = fVertical;
+	params.border = fBorder;
 }
 
 BView* BScrollView::Target() const
 {
 	return fTarget;
-}
-
-border_style BScrollView::Border() const
-{
-	return fBorder;
 }

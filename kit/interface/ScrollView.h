@@ -13,9 +13,10 @@ public:
 	virtual ~BScrollView();
 
 	BView* Target() const;
-	border_style Border() const;
 
 private:
+	virtual void DescribeWidget(display::ViewParams& params) const;
+
 	BView* fTarget;
 	border_style fBorder;
 	bool fHorizontal;

@@ -10,9 +10,11 @@ BStringView::BStringView(BRect frame, const char* name, const char* text, uint32
     : BView(frame, name, resizingMode, flags), fText(text != NULL ? strdup(text) : NULL)
 {
 	Private()->fKind = display::VIEW_STRING;
-	Private()->fDescribe = [this](display::ViewParams& params) {
-		params.label = fText != NULL ? fText : "";
-	};
+}
+
+void BStringView::DescribeWidget(display::ViewParams& params) const
+{
+	params.label = fText != NULL ? fText : "";
 }
 
 BStringView::~BStringView()

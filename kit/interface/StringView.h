@@ -15,6 +15,8 @@ public:
 	const char* Text() const;
 
 private:
+	virtual void DescribeWidget(display::ViewParams& params) const;
+
 	char* fText;
 };
 

@@ -17,26 +17,20 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label,
 	if (label != NULL && label[0] != '\0')
 		fDivider = StringWidth(label) + 6;
 	Private()->fKind = display::VIEW_TEXT_CONTROL;
-	Private()->fDescribe = [this](display::ViewParams& params) {
-		params.label = Label() != NULL ? Label() : "";
-		params.text = fSetText != NULL ? fSetText : "";
-		params.divider = fDivider;
-		params.enabled = IsEnabled();
-	};
-	Private()->fDetaching = [this] {
-		// What the user typed lives in the widget: keep it when the widget goes, so that a new
-		// widget starts with it.
-		std::string edited;
-		if (display::TextEdited(Private()->fPeer, &edited))
-			KeepText(edited.c_str());
-	};
 }
 
 BTextControl::~BTextControl()
 {
-	Private()->fDetaching = nullptr;
 	free(fSetText);
 	free(fEditedText);
+}
+
+void BTextControl::DescribeWidget(display::ViewParams& params) const
+{
+	params.label = Label() != NULL ? Label() : "";
+	params.text = fSetText != NULL ? fSetText : "";
+	params.divider = fDivider;
+	params.enabled = IsEnabled();
 }
 
 void BTextControl::KeepText(const char* text)

@@ -28,11 +28,12 @@ public:
 	float Divider() const;
 
 private:
+	virtual void DescribeWidget(display::ViewParams& params) const;
+
 	// Replaces the set bytes with a copy of text (NULL: none).
 	void KeepText(const char* text);
 
-	// The bytes given by SetText (or the constructor), or what the user had typed when the
-	// field's widget went away; NULL when a copy could not be made.
+	// The bytes given by SetText (or the constructor); NULL when a copy could not be made.
 	char* fSetText;
 	// The user's text as Text() last lent it out.
 	mutable char* fEditedText;

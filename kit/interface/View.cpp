@@ -24,7 +24,7 @@ std::string BViewPrivate::AccessibleName() const
 {
 	if (fHasAccessibleName)
 		return fAccessibleName;
-	const char* label = fLabelText ? fLabelText() : NULL;
+	const char* label = fView->AccessibleLabel();
 	if (label != NULL && !fShortenedTo.empty() && fShortenedTo == label)
 		return fShortenedFrom;
 	return std::string();
@@ -40,6 +40,8 @@ void BViewPrivate::Attach(BWindow* window)
 {
 	fWindow = window;
 	BLooperPrivate::SetHandlerLooper(fView, window);
+	if (window != NULL)
+		fView->AttachedToWindow();
 	for (BView* child : fChildren)
 		child->Private()->Attach(window);
 }
@@ -58,18 +60,15 @@ void BViewPrivate::CreatePeers()
 	params.color = fColor;
 	if (BScrollView* scroll = dynamic_cast<BScrollView*>(fParent)) {
 		display::ViewParams scrollSpec;
-		if (scroll->Private()->fDescribe)
-			scroll->Private()->fDescribe(scrollSpec);
+		static_cast<BView*>(scroll)->DescribeWidget(scrollSpec);
 		params.scrollHorizontal = scrollSpec.scrollHorizontal;
 		params.scrollVertical = scrollSpec.scrollVertical;
 	}
-	if (fDescribe)
-		fDescribe(params);
+	fView->DescribeWidget(params);
 	params.accessibleName = AccessibleName();
 	params.toolTip = fToolTip;
 	fPeer = display::ViewCreate(fParent->Private()->fPeer, params, &fCreatedRows);
-	if (fAttached)
-		fAttached();
+	fView->WidgetCreated();
 	for (BView* child : fChildren)
 		child->Private()->CreatePeers();
 }
@@ -80,8 +79,7 @@ void BViewPrivate::DestroyPeers()
 		child->Private()->DestroyPeers();
 	if (fPeer == NULL || fIsRoot)
 		return;
-	if (fDetaching)
-		fDetaching();
+	fView->WidgetDestroying();
 	display::ViewDestroy(fPeer);
 	fPeer = NULL;
 }
@@ -132,22 +130,6 @@ void BView::AddChild(BView* child, BView* before)
 	child->Private()->fParent = this;
 	child->Private()->Attach(fPrivate->fWindow);
 	child->Private()->CreatePeers();
-}
-
-bool BView::RemoveChild(BView* child)
-{
-	if (child == NULL || child->Private()->fParent != this)
-		return false;
-	std::vector<BView*>& children = fPrivate->fChildren;
-	children.erase(std::find(children.begin(), children.end(), child));
-	// What only the widget knew comes back to this side before it goes.
-	if (child->Private()->fPeer != NULL)
-		child->Private()->fFrame =
-		    display::ViewFrame(child->Private()->fPeer, child->Private()->fFrame);
-	child->Private()->DestroyPeers();
-	child->Private()->fParent = NULL;
-	child->Private()->Attach(NULL);
-	return true;
 }
 
 int32 BView::CountChildren() const
@@ -264,22 +246,12 @@ void BView::MakeFocus(bool focus)
 		display::ViewMakeFocus(fPrivate->fPeer, focus);
 }
 
-bool BView::IsFocus() const
-{
-	return fPrivate->fPeer != NULL && !fPrivate->fIsRoot && display::ViewIsFocus(fPrivate->fPeer);
-}
-
 void BView::SetViewColor(rgb_color color)
 {
 	fPrivate->fHasColor = true;
 	fPrivate->fColor = color;
 	if (fPrivate->fPeer != NULL && !fPrivate->fIsRoot)
 		display::ViewSetColor(fPrivate->fPeer, color);
-}
-
-rgb_color BView::ViewColor() const
-{
-	return fPrivate->fColor;
 }
 
 void BView::Invalidate()
@@ -303,6 +275,22 @@ void BView::SetToolTip(const char* text)
 float BView::StringWidth(const char* string) const
 {
 	return display::StringWidth(string);
+}
+
+void BView::AttachedToWindow() {}
+
+void BView::DescribeWidget(display::ViewParams& params) const
+{
+	(void)params;
+}
+
+void BView::WidgetCreated() {}
+
+void BView::WidgetDestroying() {}
+
+const char* BView::AccessibleLabel() const
+{
+	return NULL;
 }
 
 void BView::TruncateString(BString* inOut, uint32 mode, float width) const

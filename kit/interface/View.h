@@ -9,6 +9,10 @@ class BString;
 class BWindow;
 class BViewPrivate;
 
+namespace display {
+struct ViewParams;
+}
+
 // A rectangle in a window's view tree. It belongs to the tree from AddChild on and is deleted
 // with its parent. Frames are in the parent's coordinates; Bounds() starts at 0, 0.
 class BView : public BHandler
@@ -18,7 +22,6 @@ public:
 	virtual ~BView();
 
 	virtual void AddChild(BView* child, BView* before = NULL);
-	virtual bool RemoveChild(BView* child);
 	int32 CountChildren() const;
 	BView* ChildAt(int32 index) const;
 	BView* Parent() const;
@@ -42,11 +45,8 @@ public:
 	// Gives the view the keyboard focus of its window, or takes it away (false) when the view
 	// has it. A view not yet added to a window is not affected.
 	virtual void MakeFocus(bool focus = true);
-	// True when the view has the focus of its window, whether or not the window is active.
-	bool IsFocus() const;
 
 	void SetViewColor(rgb_color color);
-	rgb_color ViewColor() const;
 	void Invalidate();
 
 	// What a screen reader says for the view. By default a control is named by its label (by
@@ -69,8 +69,23 @@ public:
 	BViewPrivate* Private() const { return fPrivate; }
 
 private:
+	friend class BViewPrivate;
+
 	BView(const BView&);
 	BView& operator=(const BView&);
+
+	// Kit-internal hooks, overridden by the kit's views. The window was given to the view (and
+	// to each descendant) when it, or an ancestor, was added to one.
+	virtual void AttachedToWindow();
+	// Fills in what the view's widget is made with.
+	virtual void DescribeWidget(display::ViewParams& params) const;
+	// The widget was made; it is about to be destroyed. When a view is deleted, ~BView destroys
+	// its widget after the subclass's destructor has run, so only BView's own hook is reached
+	// then: a subclass's destructor does what it needs itself.
+	virtual void WidgetCreated();
+	virtual void WidgetDestroying();
+	// The text the view shows as its label, for its default accessible name; NULL for none.
+	virtual const char* AccessibleLabel() const;
 
 	BViewPrivate* fPrivate;
 };

@@ -116,7 +116,7 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 	data->fLook = look;
 	data->fFeel = feel;
 	data->fFlags = flags;
-	data->fWorkspaces = workspace;
+	(void)workspace; // one workspace: the current one
 	data->fFrame = frame;
 
 	display::WindowParams params;
@@ -212,6 +212,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		if (message->FindInt32("id", &id) == B_OK)
 			ShortcutPressed(id);
 		return;
+	case kMirrorMenus:
+		MirrorMenus(fWindowPrivate->fRoot);
+		return;
 	}
 	BLooper::DispatchMessage(message, handler);
 }
@@ -230,13 +233,18 @@ void BWindow::MenuItemChosen(int32 id)
 		return NULL;
 	};
 	BMenuItem* item = find(fWindowPrivate->fRoot);
-	if (item == NULL || item->Message() == NULL)
-		return;
-	// Without a target of its own, an item's message goes to its window.
-	if (item->Target(NULL) == NULL)
-		PostMessage(item->Message());
-	else
+	if (item != NULL && item->Message() != NULL)
 		item->Invoke();
+}
+
+void BWindow::MirrorMenus(BView* view)
+{
+	if (BMenu* menu = dynamic_cast<BMenu*>(view)) {
+		if (menu->fMirrorPending)
+			menu->MirrorNow();
+	}
+	for (BView* child : view->Private()->fChildren)
+		MirrorMenus(child);
 }
 
 void BWindow::ShortcutPressed(int32 id)
@@ -369,19 +377,9 @@ uint32 BWindow::Flags() const
 	return fWindowPrivate->fFlags;
 }
 
-uint32 BWindow::Workspaces() const
-{
-	return fWindowPrivate->fWorkspaces;
-}
-
 void BWindow::AddChild(BView* child, BView* before)
 {
 	fWindowPrivate->fRoot->AddChild(child, before);
-}
-
-bool BWindow::RemoveChild(BView* child)
-{
-	return fWindowPrivate->fRoot->RemoveChild(child);
 }
 
 int32 BWindow::CountChildren() const

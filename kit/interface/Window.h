@@ -45,10 +45,8 @@ public:
 	window_look Look() const;
 	window_feel Feel() const;
 	uint32 Flags() const;
-	uint32 Workspaces() const;
 
 	void AddChild(BView* child, BView* before = NULL);
-	bool RemoveChild(BView* child);
 	int32 CountChildren() const;
 	BView* ChildAt(int32 index) const;
 	BView* FindView(const char* name) const;
@@ -73,6 +71,7 @@ public:
 private:
 	void MenuItemChosen(int32 id);
 	void ShortcutPressed(int32 id);
+	void MirrorMenus(BView* view);
 
 	BWindowPrivate* fWindowPrivate;
 };

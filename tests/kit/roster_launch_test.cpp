@@ -66,8 +66,9 @@ protected:
 		                               "=wn-test-browser.desktop\n"));
 	}
 
-	// Runs the probe with the environment of the test's desktop and nothing else.
-	ProbeResult Launch(const std::vector<std::string>& words)
+	// Runs the probe with the environment of the test's desktop and nothing else but `extra`.
+	ProbeResult Launch(const std::vector<std::string>& words,
+	                   const std::vector<std::string>& extra = {})
 	{
 		std::vector<std::string> environment = {"HOME=" + fWorld.HomeDir(),
 		                                        "XDG_CONFIG_HOME=" + fWorld.ConfigDir(),
@@ -77,6 +78,7 @@ protected:
 		                                        "PATH=" + fBin + ":/usr/bin:/bin",
 		                                        "GIO_USE_VFS=local",
 		                                        "WN_TEST_BROWSER_OUT=" + fOut};
+		environment.insert(environment.end(), extra.begin(), extra.end());
 		std::vector<std::string> command = {WN_LAUNCH_PROBE};
 		command.insert(command.end(), words.begin(), words.end());
 
@@ -250,5 +252,33 @@ TEST_F(LaunchWorld, OtherTypesStartNothing)
 	BrowserRecord record;
 	EXPECT_FALSE(Record(&record, std::chrono::milliseconds(500)));
 }
+
+// GIO is loaded by the first launch, by its library name. Where what the loader finds under
+// that name is no library, or one without GIO's functions, the launch fails and starts nothing.
+class LaunchWithoutGio : public LaunchWorld, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(LaunchWithoutGio, FailsAndStartsNothing)
+{
+	Install("\"" + fBrowser + "\" %u");
+	std::string libraries = fWorld.Root() + "/lib";
+	ASSERT_EQ(mkdir(libraries.c_str(), 0700), 0);
+	std::string gio = libraries + "/libgio-2.0.so.0";
+	if (GetParam())
+		ASSERT_EQ(symlink(WN_TEST_NOT_GIO, gio.c_str()), 0);
+	else
+		ASSERT_TRUE(WriteWholeFile(gio, "not a library\n"));
+	ProbeResult result = Launch({URL_TYPE, "example.org"}, {"LD_LIBRARY_PATH=" + libraries});
+	EXPECT_EQ(result.status, B_LAUNCH_FAILED);
+	EXPECT_EQ(result.team, -1);
+	BrowserRecord record;
+	EXPECT_FALSE(Record(&record, std::chrono::milliseconds(500)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, LaunchWithoutGio, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+	                         return info.param ? "ALibraryWithoutItsFunctions" : "NoLibrary";
+                         });
 
 } // namespace

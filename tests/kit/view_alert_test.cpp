@@ -225,10 +225,8 @@ TEST_F(Alerts, KeysPressTheDefaultTheFocusedOrTheShortcutButton)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		BAlert* alert = new TrackedAlert("Keys", "Press a key.", "Keep", "Discard", "Save");
-		if (c.shortcutButton >= 0) {
+		if (c.shortcutButton >= 0)
 			alert->SetShortcut(c.shortcutButton, c.shortcut);
-			EXPECT_EQ(c.shortcut, alert->Shortcut(c.shortcutButton));
-		}
 		GoThread answer(alert);
 		ASSERT_TRUE(driver::WaitForAlert("Keys"));
 		for (const char* key : c.keys)

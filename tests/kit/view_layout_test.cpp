@@ -250,7 +250,6 @@ TEST_F(ViewLayout, TheScrollBarsLieOutsideTheListsFrame)
 TEST_F(ViewLayout, TheScreenFrameIncludesItsLastPixel)
 {
 	BScreen screen;
-	ASSERT_TRUE(screen.IsValid());
 	QRect geometry;
 	display::RunSync([&geometry] { geometry = QGuiApplication::primaryScreen()->geometry(); });
 	EXPECT_EQ(BRect(geometry.x(), geometry.y(), geometry.x() + geometry.width() - 1,

@@ -408,6 +408,9 @@ MenuItemShown MenuItemState(BWindow* window, const char* label)
 	MenuItemShown shown;
 	if (window == NULL || label == NULL)
 		return shown;
+	// The window shows what changed in its menus once it is done with what it has queued.
+	if (!WaitForLooper(window))
+		return shown;
 	QString wanted = QString::fromUtf8(label);
 	display::RunSync([window, wanted, &shown] {
 		QWidget* widget = WindowWidget(window);

@@ -7,7 +7,6 @@
 #include <Display.h>
 #include <View.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,17 +36,9 @@ public:
 	std::string fToolTip;
 	std::string fShortenedFrom;
 	std::string fShortenedTo;
-	// The text Label() shows, for the default name; set by the controls.
-	std::function<const char*()> fLabelText;
 
 	// A list's row handles, from the creation of its widget to the list taking them.
 	std::vector<display::Row*> fCreatedRows;
-
-	// Set by the subclasses: what the widget is made with, what follows its creation, what
-	// goes before it is destroyed.
-	std::function<void(display::ViewParams&)> fDescribe;
-	std::function<void()> fAttached;
-	std::function<void()> fDetaching;
 
 	// Gives the view and its descendants to a window; makes their widgets when the parent
 	// has one.

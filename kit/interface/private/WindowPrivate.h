@@ -16,6 +16,9 @@ class BMessage;
 class BMenuBar;
 class BView;
 
+// Posted by a menu bar to its window: its menus changed and are to be shown.
+const uint32 kMirrorMenus = '_kMM';
+
 class BWindowPrivate
 {
 public:
@@ -25,7 +28,6 @@ public:
 	window_look fLook = B_TITLED_WINDOW_LOOK;
 	window_feel fFeel = B_NORMAL_WINDOW_FEEL;
 	uint32 fFlags = 0;
-	uint32 fWorkspaces = 0;
 	bool fStarted = false; // its thread runs
 	bool fHidden = true;
 	float fMinWidth = 0, fMaxWidth = 100000, fMinHeight = 0, fMaxHeight = 100000;
