@@ -162,9 +162,14 @@ ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
 		return 0;
 	size_t end = (size_t)position + size;
 	if (end > fLength) {
-		status_t status = SetSize((off_t)end);
-		if (status != B_OK)
-			return status;
+		// Bytes about to be written over need no clearing: an append that fits only moves the end.
+		if ((size_t)position <= fLength && end <= fMallocSize) {
+			fLength = end;
+		} else {
+			status_t status = SetSize((off_t)end);
+			if (status != B_OK)
+				return status;
+		}
 	}
 	memcpy(fData + position, buffer, size);
 	return (ssize_t)size;
