@@ -253,10 +253,11 @@ inline size_t WnXmlStream::AppendName(size_t at, const char* name)
 // The bytes that decide how a value is written.
 static const char kValueSpecials[] = " \t\r>\"";
 
-// Copies value to fTag from at on and notes in found the kinds of bytes it held: the length up
-// to the end of the copy, or 0 when there is no room. One pass over the value finds both its
-// end and the bytes that matter, of which most values hold none.
-inline size_t WnXmlStream::AppendValue(size_t at, const char* value, unsigned* found)
+// Copies value to fTag from at on as the plain form writes it, bare or between quotes: the
+// length up to the end of the copy; 0 when there is no room, or with escape set, when the value
+// would not read back unchanged. One pass over the value finds its end and the bytes that
+// matter, of which most values hold none.
+inline size_t WnXmlStream::AppendValue(size_t at, const char* value, bool* escape)
 {
 	unsigned seen = 0;
 	size_t length = strcspn(value, kValueSpecials);
@@ -265,11 +266,20 @@ inline size_t WnXmlStream::AppendValue(size_t at, const char* value, unsigned* f
 		length++;
 		length += strcspn(value + length, kValueSpecials);
 	}
-	if (!Reserve(at + length + kRoom))
+	if (!round_trips(value, length, seen)) {
+		*escape = true;
 		return 0;
-	memcpy(fTag + at, value, length);
-	*found = seen;
-	return at + length;
+	}
+	if (!Reserve(at + length + 2 + kRoom))
+		return 0;
+	if ((seen & kBlank) == 0) {
+		memcpy(fTag + at, value, length);
+		return at + length;
+	}
+	fTag[at] = '"';
+	memcpy(fTag + at + 1, value, length);
+	fTag[at + 1 + length] = '"';
+	return at + length + 2;
 }
 
 size_t WnXmlStream::ComposeStartTag(const char* name, string_vec* names, string_vec* values)
@@ -303,25 +313,9 @@ size_t WnXmlStream::ComposeStartTag(const char* name, string_vec* names, string_
 			out[0] = ' ';
 			out[1] = '=';
 			out[2] = ' ';
-			size_t start = length + 3;
-			unsigned found;
-			length = AppendValue(start, value, &found);
-			if (length == 0)
+			length = AppendValue(length + 3, value, &escape);
+			if (length == 0 && !escape)
 				return 0;
-			if (found == 0 && value[0] != '"' && value[0] != '\0')
-				continue; // bare, as most values are
-			if (!round_trips(value, length - start, found)) {
-				escape = true;
-				continue;
-			}
-			if ((found & kBlank) != 0) {
-				if (!Reserve(length + kRoom + 2))
-					return 0;
-				memmove(fTag + start + 1, fTag + start, length - start);
-				fTag[start] = '"';
-				fTag[length + 1] = '"';
-				length += 2;
-			}
 		}
 		// The mark's name begins with "e"; a look at one byte spares most tags the comparison.
 		if (escape ||

@@ -86,7 +86,7 @@ private:
 	size_t ComposeEndTag(const char* name);
 	size_t ComposeEscaped(size_t start, string_vec* names, string_vec* values);
 	size_t AppendName(size_t at, const char* name);
-	size_t AppendValue(size_t at, const char* value, unsigned* found);
+	size_t AppendValue(size_t at, const char* value, bool* escape);
 	bool Reserve(size_t size);
 	bool WriteComposed(size_t length);
 	int32 SkipTaken(size_t size);
