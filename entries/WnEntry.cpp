@@ -141,9 +141,12 @@ int WnEntry::WriteTo(WnXmlStreamI& stream) const
 {
 	if (fName == NULL)
 		return B_ERROR;
-	// The vectors only lend the entry's strings to the writer.
-	string_vec names;
-	string_vec values;
+	// The vectors only lend the entry's strings to the writer. They are kept from one entry to
+	// the next, so that a save of many entries does not allocate them for each.
+	static thread_local string_vec names;
+	static thread_local string_vec values;
+	names.MakeEmpty();
+	values.MakeEmpty();
 	if (names.Append(const_cast<char*>(NAME_FIELD)) != B_OK || values.Append(fName) != B_OK)
 		return B_NO_MEMORY;
 	if (fUrl != NULL &&

@@ -76,15 +76,33 @@ private:
 
 	bool RoundTrips(const char* value);
 	bool NeedsEscape(string_vec* names, string_vec* values);
+	bool EndsInEscapeMark(string_vec* names, string_vec* values);
 	int32 WriteAttribute(const char* name, char* value);
 	int32 WriteTagOpening(const char* opening, const char* name);
 	int32 WriteEscapedKeysAndValues(string_vec* names, string_vec* values);
+
+	// A tag composed whole: its length in fTag, or 0 when it is to be written piece by piece.
+	size_t ComposeStartTag(const char* name, string_vec* names, string_vec* values);
+	size_t ComposeEndTag(const char* name);
+	size_t ComposeEscaped(size_t start, string_vec* names, string_vec* values);
+	size_t AppendName(size_t at, const char* name);
+	size_t AppendValue(size_t at, const char* value, bool* escape);
+	bool Reserve(size_t size);
+	bool WriteComposed(size_t length);
+	int32 SkipTaken(size_t size);
+	int32 WriteTabPieces();
+	int32 WriteStartTagPieces(const char* name, string_vec* names, string_vec* values);
+	int32 WriteEndTagPieces(const char* name);
 	void DecodeEscapedTag(string_vec* names, string_vec* values, int32 first);
 
 	ExCharRules* fBlankRule;
 	int16 fTabs;
 	BPositionIO* fStream;
 	IReadUpTo* fReader;
+	// The tag being written, and what a short write of it already put on the stream.
+	char* fTag;
+	size_t fTagSize;
+	size_t fSkip;
 };
 
 #endif

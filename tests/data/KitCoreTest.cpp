@@ -75,6 +75,19 @@ TEST(MallocIO, GrowsWhenWrittenAndFillsGapsWithZeros)
 	EXPECT_EQ(std::string("bc\0\0", 4), contents(io));
 }
 
+// An append that fits the storage is not cleared first; the storage still holds what a shrink
+// cut off, which must not show in a gap.
+TEST(MallocIO, WritesAfterAShrinkShowNoOldBytes)
+{
+	BMallocIO io;
+	io.Write("abcdefgh", 8);
+	EXPECT_EQ(B_OK, io.SetSize(2));
+	EXPECT_EQ(2, io.WriteAt(1, "xy", 2));
+	EXPECT_EQ("axy", contents(io));
+	EXPECT_EQ(1, io.WriteAt(5, "z", 1));
+	EXPECT_EQ(std::string("axy\0\0z", 6), contents(io));
+}
+
 TEST(MallocIO, ReadsWhatWasWrittenFromAnyPosition)
 {
 	BMallocIO io;
