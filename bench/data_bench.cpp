@@ -4,10 +4,124 @@
 
 #include <DataIO.h>
 
+#include <malloc.h>
+#include <new>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "WnEntryCollection.h"
+
+// Every allocation of the process goes through these, so a run can say how many blocks it
+// asked for and how much heap it held at most. glibc's own entry points do the work.
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* block, size_t size);
+extern "C" void __libc_free(void* block);
+
+namespace {
+struct HeapCount
+{
+	size_t allocations;
+	size_t live;
+	size_t peak;
+};
+HeapCount heap_count = {0, 0, 0};
+
+void counted(void* block)
+{
+	if (block == NULL)
+		return;
+	heap_count.allocations++;
+	heap_count.live += malloc_usable_size(block);
+	if (heap_count.live > heap_count.peak)
+		heap_count.peak = heap_count.live;
+}
+
+void uncounted(void* block)
+{
+	if (block != NULL)
+		heap_count.live -= malloc_usable_size(block);
+}
+
+// Starts a count: the allocations from now on, and the heap held above what is held now.
+HeapCount heap_mark()
+{
+	HeapCount mark = heap_count;
+	heap_count.peak = heap_count.live;
+	return mark;
+}
+} // namespace
+
+extern "C" void* malloc(size_t size)
+{
+	void* block = __libc_malloc(size);
+	counted(block);
+	return block;
+}
+
+extern "C" void* calloc(size_t count, size_t size)
+{
+	void* block = __libc_calloc(count, size);
+	counted(block);
+	return block;
+}
+
+extern "C" void* realloc(void* block, size_t size)
+{
+	uncounted(block);
+	void* moved = __libc_realloc(block, size);
+	counted(moved != NULL ? moved : size != 0 ? block : NULL);
+	return moved;
+}
+
+extern "C" void free(void* block)
+{
+	uncounted(block);
+	__libc_free(block);
+}
+
+void* operator new(size_t size)
+{
+	void* block = malloc(size != 0 ? size : 1);
+	if (block == NULL)
+		throw std::bad_alloc();
+	return block;
+}
+
+void* operator new[](size_t size)
+{
+	return operator new(size);
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+	return malloc(size != 0 ? size : 1);
+}
+
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+	return malloc(size != 0 ? size : 1);
+}
+
+void operator delete(void* block) noexcept
+{
+	free(block);
+}
+
+void operator delete[](void* block) noexcept
+{
+	free(block);
+}
+
+void operator delete(void* block, size_t) noexcept
+{
+	free(block);
+}
+
+void operator delete[](void* block, size_t) noexcept
+{
+	free(block);
+}
 
 static void fill(WnEntryCollection& collection, int count)
 {
@@ -50,15 +164,26 @@ static void BM_Read(benchmark::State& state)
 		WnXmlStream stream(&io);
 		collection.WriteTo(stream);
 	}
+	size_t allocations = 0;
+	size_t peak = 0;
 	for (auto _ : state) {
 		io.Seek(0, SEEK_SET);
-		WnXmlStream stream(&io);
-		free(stream.ReadNextTag(NULL, NULL));
-		WnEntryCollection read;
-		read.ReadFrom(stream);
-		benchmark::DoNotOptimize(read.EntryAt(0));
+		HeapCount mark = heap_mark();
+		{
+			WnXmlStream stream(&io);
+			free(stream.ReadNextTag(NULL, NULL));
+			WnEntryCollection read;
+			read.ReadFrom(stream);
+			benchmark::DoNotOptimize(read.EntryAt(0));
+			allocations += heap_count.allocations - mark.allocations;
+			if (heap_count.peak - mark.live > peak)
+				peak = heap_count.peak - mark.live;
+		}
 	}
 	state.SetItemsProcessed(state.iterations() * state.range(0));
+	state.counters["allocs_per_entry"] =
+	    (double)allocations / ((double)state.iterations() * state.range(0));
+	state.counters["peak_heap_MB"] = (double)peak / (1024.0 * 1024.0);
 	state.counters["per_entry"] =
 	    benchmark::Counter((double)state.iterations() * state.range(0),
 	                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

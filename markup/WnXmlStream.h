@@ -5,6 +5,7 @@
 
 #include "CharRules.h"
 #include "IReadUpTo.h"
+#include "ITagSplit.h"
 #include "string_vec.h"
 
 // How entries, the collection and the windows write and read their share of the state
@@ -79,12 +80,13 @@ private:
 	int32 WriteAttribute(const char* name, char* value);
 	int32 WriteTagOpening(const char* opening, const char* name);
 	int32 WriteEscapedKeysAndValues(string_vec* names, string_vec* values);
-	void DecodeEscapedTag(string_vec* names, string_vec* values, int32 first);
 
 	ExCharRules* fBlankRule;
 	int16 fTabs;
 	BPositionIO* fStream;
 	IReadUpTo* fReader;
+	// Scratch for splitting tag text, kept from tag to tag.
+	ITagSplit fSplit;
 };
 
 #endif

@@ -5,6 +5,8 @@
 
 // An ordered, growable array of pointers to NUL-terminated strings. The vector owns only its
 // array: who fills it with heap strings releases them with FreeVector. Nothing here throws.
+// The first few pointers live inside the vector itself, so a tag's attributes or an entry's
+// pairs cost no allocation of their own.
 class string_vec
 {
 public:
@@ -26,9 +28,15 @@ private:
 	string_vec(const string_vec&);
 	string_vec& operator=(const string_vec&);
 
+	enum
+	{
+		kInline = 4
+	};
+
 	char** fItems;
 	int32 fCount;
 	int32 fCapacity;
+	char* fInline[kInline];
 };
 
 // The index of the first string equal to key, or -1.
