@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include "WnEntryCollection.h"
+#include "WnEntryReader.h"
 
 // Every allocation of the process goes through these, so a run can say how many blocks it
 // asked for and how much heap it held at most. glibc's own entry points do the work.
@@ -155,7 +156,20 @@ static void BM_Write(benchmark::State& state)
 	                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-static void BM_Read(benchmark::State& state)
+// How the program loads its entries.
+static void read_entries(WnXmlStream& stream, WnEntryCollection& collection)
+{
+	WnEntryReader reader;
+	reader.ReadEntries(stream, collection);
+}
+
+// The collection's own reader, which takes any stream.
+static void read_collection(WnXmlStream& stream, WnEntryCollection& collection)
+{
+	collection.ReadFrom(stream);
+}
+
+static void run_read(benchmark::State& state, void (*read_with)(WnXmlStream&, WnEntryCollection&))
 {
 	WnEntryCollection collection;
 	fill(collection, (int)state.range(0));
@@ -173,7 +187,7 @@ static void BM_Read(benchmark::State& state)
 			WnXmlStream stream(&io);
 			free(stream.ReadNextTag(NULL, NULL));
 			WnEntryCollection read;
-			read.ReadFrom(stream);
+			read_with(stream, read);
 			benchmark::DoNotOptimize(read.EntryAt(0));
 			allocations += heap_count.allocations - mark.allocations;
 			if (heap_count.peak - mark.live > peak)
@@ -189,7 +203,18 @@ static void BM_Read(benchmark::State& state)
 	                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+static void BM_Read(benchmark::State& state)
+{
+	run_read(state, read_entries);
+}
+
+static void BM_ReadCollection(benchmark::State& state)
+{
+	run_read(state, read_collection);
+}
+
 BENCHMARK(BM_Write)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCollection)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

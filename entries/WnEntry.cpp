@@ -19,9 +19,9 @@ static char* copy_of(const char* string)
 	return string != NULL ? strdup(string) : NULL;
 }
 
-WnEntry::WnEntry() : fName(NULL), fUrl(NULL) {}
+WnEntry::WnEntry() : fName(NULL), fUrl(NULL), fBlock(NULL), fBlockSize(0) {}
 
-WnEntry::WnEntry(const BMessage* message) : fName(NULL), fUrl(NULL)
+WnEntry::WnEntry(const BMessage* message) : fName(NULL), fUrl(NULL), fBlock(NULL), fBlockSize(0)
 {
 	if (message != NULL)
 		FromMessage(message);
@@ -34,23 +34,62 @@ WnEntry::~WnEntry()
 
 void WnEntry::FreeMemory()
 {
-	free(fName);
+	Release(fName);
 	fName = NULL;
-	free(fUrl);
+	Release(fUrl);
 	fUrl = NULL;
 	DeleteKeyValues();
+	free(fBlock);
+	fBlock = NULL;
+	fBlockSize = 0;
+}
+
+void WnEntry::Release(char* string)
+{
+	if (fBlock != NULL && string >= fBlock && string < fBlock + fBlockSize)
+		return;
+	free(string);
 }
 
 void WnEntry::SetName(const char* name)
 {
-	free(fName);
-	fName = copy_of(name);
+	// The copy is made first: the argument may be the entry's own name.
+	char* copy = copy_of(name);
+	Release(fName);
+	fName = copy;
 }
 
 void WnEntry::SetUrl(const char* url)
 {
-	free(fUrl);
-	fUrl = copy_of(url);
+	char* copy = copy_of(url);
+	Release(fUrl);
+	fUrl = copy;
+}
+
+status_t WnEntry::AdoptStrings(char* block, size_t size, bool hasUrl, int32 pairs)
+{
+	fBlock = block;
+	fBlockSize = size;
+	char* next = block;
+	fName = next;
+	next += strlen(next) + 1;
+	if (hasUrl) {
+		fUrl = next;
+		next += strlen(next) + 1;
+	}
+	for (int32 i = 0; i < pairs; i++) {
+		char* key = next;
+		next += strlen(next) + 1;
+		char* value = next;
+		next += strlen(next) + 1;
+		if (fKeys.Append(key) != B_OK)
+			return B_NO_MEMORY;
+		if (fValues.Append(value) != B_OK) {
+			fKeys.RemoveAt(fKeys.Count() - 1);
+			return B_NO_MEMORY;
+		}
+	}
+	return B_OK;
 }
 
 status_t WnEntry::AddKeyValue(const char* key, const char* value)
@@ -93,8 +132,12 @@ status_t WnEntry::KeyValueAt(unsigned long index, const char** key, const char**
 
 void WnEntry::DeleteKeyValues()
 {
-	FreeVector(fKeys);
-	FreeVector(fValues);
+	for (int32 i = 0; i < fKeys.Count(); i++)
+		Release(fKeys[i]);
+	fKeys.MakeEmpty();
+	for (int32 i = 0; i < fValues.Count(); i++)
+		Release(fValues[i]);
+	fValues.MakeEmpty();
 }
 
 BMessage* WnEntry::AsMessage() const
@@ -119,9 +162,9 @@ void WnEntry::FromMessage(const BMessage* message)
 {
 	if (message == NULL || message->what != ENTRY_MESSAGE)
 		return;
-	free(fName);
+	Release(fName);
 	fName = NULL;
-	free(fUrl);
+	Release(fUrl);
 	fUrl = NULL;
 	const char* text;
 	if (message->FindString(NAME_FIELD, &text) == B_OK)

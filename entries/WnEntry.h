@@ -21,6 +21,11 @@ public:
 	void SetUrl(const char* url);
 
 	status_t AddKeyValue(const char* key, const char* value);
+	// Takes block, a malloc'd run of size bytes of NUL-terminated strings: the name, the URL
+	// when hasUrl, then the key and the value of each of pairs pairs. The entry must be empty.
+	// The strings stay in the block until a setter or the removal of the pairs replaces them.
+	// B_NO_MEMORY when not every pair could be held; those held stay.
+	status_t AdoptStrings(char* block, size_t size, bool hasUrl, int32 pairs);
 	status_t KeyValueAt(unsigned long index, const char** key, const char** value) const;
 	void DeleteKeyValues();
 
@@ -42,11 +47,16 @@ private:
 	WnEntry& operator=(const WnEntry&);
 
 	void FreeMemory();
+	// Frees string unless it lies in the block of adopted strings.
+	void Release(char* string);
 
 	char* fName;
 	char* fUrl;
 	string_vec fKeys;
 	string_vec fValues;
+	// The adopted strings, freed with the entry; none for an entry built by its setters.
+	char* fBlock;
+	size_t fBlockSize;
 };
 
 #endif

@@ -12,11 +12,6 @@ static inline bool is_blank(char c)
 	return c == ' ' || c == '\t' || c == '\r';
 }
 
-bool ITagPiece::Is(const char* string) const
-{
-	return strncmp(text, string, length) == 0 && string[length] == '\0';
-}
-
 ITagSplit::ITagSplit() : fPieces(fInline), fCount(0), fCapacity(kInline), fFailed(false)
 {
 	fName.text = "";

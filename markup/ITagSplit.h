@@ -3,14 +3,24 @@
 
 #include <SupportDefs.h>
 
+#include <string.h>
+
 // One piece of a tag's text: a pointer into the text and a length, nothing copied.
 struct ITagPiece
 {
 	const char* text;
 	uint32 length;
 
-	// True when the piece holds exactly the bytes of string.
-	bool Is(const char* string) const;
+	// True when the piece holds exactly the bytes of string, whose length is given.
+	bool Is(const char* string, uint32 stringLength) const
+	{
+		return length == stringLength && memcmp(text, string, length) == 0;
+	}
+	// The same for a string literal, whose length is known where it is written.
+	template <uint32 size> bool Is(const char (&string)[size]) const
+	{
+		return Is(string, size - 1);
+	}
 };
 
 // Splits a tag's text where it lies, by the reader's rules: the name, then the attribute

@@ -70,6 +70,7 @@ public:
 	char* UpTo(const char* text, uint32 length, uint32 start, uint32* position, ExCharRules* rule);
 
 	IReadUpTo* Reader() const { return fReader; }
+	BPositionIO* Stream() const { return fStream; }
 
 private:
 	WnXmlStream(const WnXmlStream&);
