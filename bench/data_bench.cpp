@@ -12,25 +12,29 @@
 #include "WnEntryCollection.h"
 #include "WnEntryReader.h"
 
-// Every allocation of the process goes through these, so a run can say how many blocks it
-// asked for and how much heap it held at most. glibc's own entry points do the work.
+// Every allocation of the process goes through these, so that a counting pass (untimed, so that
+// the counting costs the timed runs nothing) can say how many blocks it asked for and how much
+// heap it held at most. glibc's own entry points do the work.
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_calloc(size_t count, size_t size);
 extern "C" void* __libc_realloc(void* block, size_t size);
 extern "C" void __libc_free(void* block);
 
-namespace {
 struct HeapCount
 {
 	size_t allocations;
-	size_t live;
-	size_t peak;
+	ptrdiff_t live;
+	ptrdiff_t peak;
 };
+// Seen by the library's calls back into the hooks, so kept out of any anonymous namespace.
 HeapCount heap_count = {0, 0, 0};
+bool heap_counting = false;
+
+namespace {
 
 void counted(void* block)
 {
-	if (block == NULL)
+	if (block == NULL || !heap_counting)
 		return;
 	heap_count.allocations++;
 	heap_count.live += malloc_usable_size(block);
@@ -40,13 +44,14 @@ void counted(void* block)
 
 void uncounted(void* block)
 {
-	if (block != NULL)
+	if (block != NULL && heap_counting)
 		heap_count.live -= malloc_usable_size(block);
 }
 
 // Starts a count: the allocations from now on, and the heap held above what is held now.
 HeapCount heap_mark()
 {
+	heap_counting = true;
 	HeapCount mark = heap_count;
 	heap_count.peak = heap_count.live;
 	return mark;
@@ -178,25 +183,28 @@ static void run_read(benchmark::State& state, void (*read_with)(WnXmlStream&, Wn
 		WnXmlStream stream(&io);
 		collection.WriteTo(stream);
 	}
-	size_t allocations = 0;
-	size_t peak = 0;
+	// One pass counted, then the timed ones.
+	io.Seek(0, SEEK_SET);
+	HeapCount mark = heap_mark();
+	{
+		WnXmlStream stream(&io);
+		free(stream.ReadNextTag(NULL, NULL));
+		WnEntryCollection read;
+		read_with(stream, read);
+		heap_counting = false;
+	}
+	size_t allocations = heap_count.allocations - mark.allocations;
+	ptrdiff_t peak = heap_count.peak - mark.live;
 	for (auto _ : state) {
 		io.Seek(0, SEEK_SET);
-		HeapCount mark = heap_mark();
-		{
-			WnXmlStream stream(&io);
-			free(stream.ReadNextTag(NULL, NULL));
-			WnEntryCollection read;
-			read_with(stream, read);
-			benchmark::DoNotOptimize(read.EntryAt(0));
-			allocations += heap_count.allocations - mark.allocations;
-			if (heap_count.peak - mark.live > peak)
-				peak = heap_count.peak - mark.live;
-		}
+		WnXmlStream stream(&io);
+		free(stream.ReadNextTag(NULL, NULL));
+		WnEntryCollection read;
+		read_with(stream, read);
+		benchmark::DoNotOptimize(read.EntryAt(0));
 	}
 	state.SetItemsProcessed(state.iterations() * state.range(0));
-	state.counters["allocs_per_entry"] =
-	    (double)allocations / ((double)state.iterations() * state.range(0));
+	state.counters["allocs_per_entry"] = (double)allocations / (double)state.range(0);
 	state.counters["peak_heap_MB"] = (double)peak / (1024.0 * 1024.0);
 	state.counters["per_entry"] =
 	    benchmark::Counter((double)state.iterations() * state.range(0),

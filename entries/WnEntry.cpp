@@ -39,7 +39,7 @@ void WnEntry::FreeMemory()
 	Release(fUrl);
 	fUrl = NULL;
 	DeleteKeyValues();
-	free(fBlock);
+	// The strings the entry was made with go with the object itself.
 	fBlock = NULL;
 	fBlockSize = 0;
 }
@@ -66,30 +66,46 @@ void WnEntry::SetUrl(const char* url)
 	fUrl = copy;
 }
 
-status_t WnEntry::AdoptStrings(char* block, size_t size, bool hasUrl, int32 pairs)
+void* WnEntry::operator new(size_t size)
 {
-	fBlock = block;
-	fBlockSize = size;
-	char* next = block;
-	fName = next;
-	next += strlen(next) + 1;
-	if (hasUrl) {
-		fUrl = next;
-		next += strlen(next) + 1;
-	}
-	for (int32 i = 0; i < pairs; i++) {
-		char* key = next;
-		next += strlen(next) + 1;
-		char* value = next;
-		next += strlen(next) + 1;
-		if (fKeys.Append(key) != B_OK)
-			return B_NO_MEMORY;
-		if (fValues.Append(value) != B_OK) {
-			fKeys.RemoveAt(fKeys.Count() - 1);
-			return B_NO_MEMORY;
+	return ::operator new(size);
+}
+
+void* WnEntry::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+	return ::operator new(size, std::nothrow);
+}
+
+void WnEntry::operator delete(void* block) noexcept
+{
+	::operator delete(block);
+}
+
+WnEntry* WnEntry::NewWithStrings(const char* strings, size_t size, const uint32* offsets,
+                                 bool hasUrl, int32 pairs)
+{
+	void* memory = ::operator new(sizeof(WnEntry) + size, std::nothrow);
+	if (memory == NULL)
+		return NULL;
+	WnEntry* entry = new (memory) WnEntry;
+	char* block = static_cast<char*>(memory) + sizeof(WnEntry);
+	memcpy(block, strings, size);
+	entry->fBlock = block;
+	entry->fBlockSize = size;
+	entry->fName = block + *offsets++;
+	if (hasUrl)
+		entry->fUrl = block + *offsets++;
+	for (int32 i = 0; i < pairs; i++, offsets += 2) {
+		if (entry->fKeys.Append(block + offsets[0]) != B_OK ||
+		    entry->fValues.Append(block + offsets[1]) != B_OK) {
+			// Nothing of it may be freed on its own.
+			entry->fKeys.MakeEmpty();
+			entry->fValues.MakeEmpty();
+			delete entry;
+			return NULL;
 		}
 	}
-	return B_OK;
+	return entry;
 }
 
 status_t WnEntry::AddKeyValue(const char* key, const char* value)

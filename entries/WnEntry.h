@@ -3,6 +3,8 @@
 
 #include <Message.h>
 
+#include <new>
+
 #include "WnXmlStream.h"
 #include "string_vec.h"
 
@@ -15,17 +17,26 @@ public:
 	explicit WnEntry(const BMessage* message);
 	virtual ~WnEntry();
 
+	// A new entry whose strings are copied into its own allocation, right after the object:
+	// size bytes of NUL-terminated strings, starting at the given offsets, the name, the URL
+	// when hasUrl, then the key and the value of each of pairs pairs. The strings stay there
+	// until a setter or the removal of the pairs replaces them. NULL when it cannot be made
+	// whole.
+	static WnEntry* NewWithStrings(const char* strings, size_t size, const uint32* offsets,
+	                               bool hasUrl, int32 pairs);
+
+	// Entries are allocated by the class, so that one can carry its strings with it.
+	static void* operator new(size_t size);
+	static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+	static void* operator new(size_t, void* where) noexcept { return where; }
+	static void operator delete(void* block) noexcept;
+
 	const char* Name() const { return fName; }
 	const char* Url() const { return fUrl; }
 	void SetName(const char* name);
 	void SetUrl(const char* url);
 
 	status_t AddKeyValue(const char* key, const char* value);
-	// Takes block, a malloc'd run of size bytes of NUL-terminated strings: the name, the URL
-	// when hasUrl, then the key and the value of each of pairs pairs. The entry must be empty.
-	// The strings stay in the block until a setter or the removal of the pairs replaces them.
-	// B_NO_MEMORY when not every pair could be held; those held stay.
-	status_t AdoptStrings(char* block, size_t size, bool hasUrl, int32 pairs);
 	status_t KeyValueAt(unsigned long index, const char** key, const char** value) const;
 	void DeleteKeyValues();
 
@@ -47,14 +58,15 @@ private:
 	WnEntry& operator=(const WnEntry&);
 
 	void FreeMemory();
-	// Frees string unless it lies in the block of adopted strings.
+	// Frees string unless it lies among the strings the entry was made with.
 	void Release(char* string);
 
 	char* fName;
 	char* fUrl;
 	string_vec fKeys;
 	string_vec fValues;
-	// The adopted strings, freed with the entry; none for an entry built by its setters.
+	// The strings the entry was made with, in its own allocation; none for an entry built by
+	// its setters.
 	char* fBlock;
 	size_t fBlockSize;
 };

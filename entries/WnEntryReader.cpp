@@ -8,8 +8,8 @@
 #include "ITagScanner.h"
 
 WnEntryReader::WnEntryReader()
-    : fStrings(NULL), fStringsLength(0), fStringsCapacity(0), fHasUrl(false), fPairs(0),
-      fEntries(NULL), fCount(0), fCapacity(0)
+    : fStrings(NULL), fStringsLength(0), fStringsCapacity(0), fOffsets(NULL), fOffsetCount(0),
+      fOffsetCapacity(0), fHasUrl(false), fPairs(0), fEntries(NULL), fCount(0), fCapacity(0)
 {
 }
 
@@ -19,12 +19,25 @@ WnEntryReader::~WnEntryReader()
 		delete fEntries[i];
 	free(fEntries);
 	free(fStrings);
+	free(fOffsets);
 }
 
 // Appends one string to the entry being read; false when it cannot be held.
 bool WnEntryReader::Put(const char* text, uint32 length)
 {
+	if (fOffsetCount == fOffsetCapacity) {
+		int32 capacity = fOffsetCapacity == 0 ? 16 : fOffsetCapacity * 2;
+		uint32* offsets = fOffsetCapacity > INT32_MAX / 8
+		                      ? NULL
+		                      : static_cast<uint32*>(realloc(fOffsets, capacity * sizeof(uint32)));
+		if (offsets == NULL)
+			return false;
+		fOffsets = offsets;
+		fOffsetCapacity = capacity;
+	}
 	size_t needed = fStringsLength + length + 1;
+	if (needed > UINT32_MAX)
+		return false;
 	if (needed > fStringsCapacity) {
 		size_t capacity = fStringsCapacity == 0 ? 256 : fStringsCapacity * 2;
 		while (capacity < needed)
@@ -37,6 +50,7 @@ bool WnEntryReader::Put(const char* text, uint32 length)
 	}
 	memcpy(fStrings + fStringsLength, text, length);
 	fStrings[fStringsLength + length] = '\0';
+	fOffsets[fOffsetCount++] = (uint32)fStringsLength;
 	fStringsLength = needed;
 	return true;
 }
@@ -47,6 +61,7 @@ bool WnEntryReader::Put(const char* text, uint32 length)
 void WnEntryReader::BeginEntry(const ITagSplit& tag, bool* named)
 {
 	fStringsLength = 0;
+	fOffsetCount = 0;
 	fHasUrl = false;
 	fPairs = 0;
 	*named = tag.KeyAt(0).Is("name");
@@ -70,26 +85,23 @@ void WnEntryReader::AddPair(const ITagSplit& tag)
 	if (tag.CountPairs() < 2 || !tag.KeyAt(0).Is("key") || !tag.KeyAt(1).Is("value"))
 		return;
 	size_t before = fStringsLength;
+	int32 offsetsBefore = fOffsetCount;
 	const ITagPiece& key = tag.ValueAt(0);
 	const ITagPiece& value = tag.ValueAt(1);
 	if (Put(key.text, key.length) && Put(value.text, value.length))
 		fPairs++;
-	else
+	else {
 		fStringsLength = before;
+		fOffsetCount = offsetsBefore;
+	}
 }
 
-// The entry read so far becomes an entry of its own, its strings in one block.
+// The entry read so far becomes an entry of its own, its strings in its own allocation.
 void WnEntryReader::EndEntry()
 {
-	char* block = static_cast<char*>(malloc(fStringsLength));
-	WnEntry* entry = block != NULL ? new (std::nothrow) WnEntry : NULL;
-	if (entry == NULL) {
-		free(block);
-		return;
-	}
-	memcpy(block, fStrings, fStringsLength);
-	entry->AdoptStrings(block, fStringsLength, fHasUrl, fPairs);
-	Keep(entry);
+	WnEntry* entry = WnEntry::NewWithStrings(fStrings, fStringsLength, fOffsets, fHasUrl, fPairs);
+	if (entry != NULL)
+		Keep(entry);
 }
 
 void WnEntryReader::Keep(WnEntry* entry)

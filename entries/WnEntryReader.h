@@ -8,8 +8,8 @@ class ITagSplit;
 
 // Loads an Entries element whose start tag has been read into a collection, with the very
 // result of the collection's own ReadFrom, faster: the tags are split where they lie in a
-// large read-ahead, and each entry keeps its strings in one block. A stream that is not a
-// WnXmlStream is read by the collection itself.
+// large read-ahead, and each entry carries its strings in its own allocation. A stream that is not
+// a WnXmlStream is read by the collection itself.
 class WnEntryReader
 {
 public:
@@ -33,6 +33,10 @@ private:
 	char* fStrings;
 	size_t fStringsLength;
 	size_t fStringsCapacity;
+	// Where each of them starts.
+	uint32* fOffsets;
+	int32 fOffsetCount;
+	int32 fOffsetCapacity;
 	bool fHasUrl;
 	int32 fPairs;
 	// The entries read, in file order.

@@ -10,7 +10,7 @@ static const int32 kBlock = 64 * 1024;
 
 ITagScanner::ITagScanner(WnXmlStream& stream)
     : fStream(stream), fBuffer(NULL), fCapacity(0), fLength(0), fConsumed(0), fAhead(false),
-      fTag(NULL)
+      fNulFree(true), fTag(NULL)
 {
 	BPositionIO* io = stream.Stream();
 	// Reading ahead is only undone by seeking back.
@@ -70,9 +70,15 @@ ssize_t ITagScanner::Fill()
 		fBuffer = buffer;
 		fCapacity = capacity;
 	}
+	// What is held has lost bytes: the NUL that was there may be gone.
+	if (!fNulFree)
+		fNulFree = memchr(fBuffer, '\0', fLength) == NULL;
 	ssize_t got = fStream.Stream()->Read(fBuffer + fLength, kBlock);
-	if (got > 0)
+	if (got > 0) {
+		if (fNulFree)
+			fNulFree = memchr(fBuffer + fLength, '\0', got) == NULL;
 		fLength += (int32)got;
+	}
 	return got;
 }
 
@@ -91,18 +97,30 @@ const ITagSplit* ITagScanner::Through(char* tag)
 	return &fSplit;
 }
 
+// The first "<" in [from, end), or NULL. The next tag mostly starts within a few bytes (a line
+// end and indentation, or none at all), too near for memchr to pay.
+static inline const char* find_open(const char* from, const char* end)
+{
+	const char* near = end - from > 8 ? from + 8 : end;
+	for (; from < near; from++) {
+		if (*from == '<')
+			return from;
+	}
+	return from < end ? static_cast<const char*>(memchr(from, '<', end - from)) : NULL;
+}
+
 const ITagSplit* ITagScanner::Next()
 {
-	ReleaseTag();
+	if (fTag != NULL || !fNames.IsEmpty() || !fValues.IsEmpty())
+		ReleaseTag();
 	if (!fAhead)
 		return Through(fStream.ReadNextTag(&fNames, &fValues));
 
 	// Every byte up to and including the next "<" is consumed.
 	while (true) {
-		const void* open =
-		    fLength > fConsumed ? memchr(fBuffer + fConsumed, '<', fLength - fConsumed) : NULL;
+		const char* open = find_open(fBuffer + fConsumed, fBuffer + fLength);
 		if (open != NULL) {
-			fConsumed = (int32)(static_cast<const char*>(open) - fBuffer) + 1;
+			fConsumed = (int32)(open - fBuffer) + 1;
 			break;
 		}
 		fLength = 0;
@@ -144,6 +162,12 @@ const ITagSplit* ITagScanner::Next()
 	char* text = fBuffer + fConsumed;
 	uint32 length = (uint32)(close - text);
 	fConsumed = (int32)(close - fBuffer) + 1;
+	// A NUL ends the tag's text, as it ends the C string the stream's reader makes of it.
+	if (!fNulFree) {
+		const void* nul = memchr(text, '\0', length);
+		if (nul != NULL)
+			length = (uint32)(static_cast<const char*>(nul) - text);
+	}
 	fSplit.Split(text, length, true);
 	return &fSplit;
 }

@@ -39,6 +39,9 @@ private:
 	int32 fConsumed;
 	// Reading in blocks; once false, every tag comes from the stream's own reader.
 	bool fAhead;
+	// No NUL in what the buffer holds, as in every file the program writes: the tags need
+	// not be searched for one.
+	bool fNulFree;
 	ITagSplit fSplit;
 	// A tag read through the stream's reader, held until the next call.
 	char* fTag;

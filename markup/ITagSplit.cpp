@@ -7,9 +7,16 @@
 static const char ESCAPE_NAME[] = "escape";
 static const char ESCAPE_PERCENT[] = "percent";
 
+// The blank characters, looked up rather than compared three times per byte.
+static const bool kBlank[256] = {
+    false, false, false, false, false, false, false, false, false, true,  false,
+    false, false, true,  false, false, false, false, false, false, false, false,
+    false, false, false, false, false, false, false, false, false, false, true,
+};
+
 static inline bool is_blank(char c)
 {
-	return c == ' ' || c == '\t' || c == '\r';
+	return kBlank[(unsigned char)c];
 }
 
 ITagSplit::ITagSplit() : fPieces(fInline), fCount(0), fCapacity(kInline), fFailed(false)
@@ -60,9 +67,6 @@ status_t ITagSplit::AddPair(const char* key, uint32 keyLength, const char* value
 
 status_t ITagSplit::Split(char* text, uint32 length, bool attributes)
 {
-	const void* nul = memchr(text, '\0', length);
-	if (nul != NULL)
-		length = (uint32)(static_cast<const char*>(nul) - text);
 	// The name is the whole text when it holds no blank, else its first token.
 	// The first byte belongs to the name whatever it is, a leading blank too.
 	uint32 end = length > 0 ? 1 : 0;

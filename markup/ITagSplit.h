@@ -33,7 +33,8 @@ public:
 	ITagSplit();
 	~ITagSplit();
 
-	// Splits text[0, length); a NUL ends the text as it ends a C string. With attributes false
+	// Splits text[0, length), which holds no NUL (a reader ends a tag's text there). With
+	// attributes false
 	// only the name is split off. B_NO_MEMORY when the pieces cannot be held; the name is then
 	// still set and the pairs found so far are kept.
 	status_t Split(char* text, uint32 length, bool attributes);

@@ -1,5 +1,5 @@
-// Entries loaded by the entry reader keep their strings in one block; every operation on them
-// must behave as on an entry built by its setters, and free nothing twice (run under ASan).
+// Entries loaded by the entry reader carry their strings in their own allocation; every operation
+// on them must behave as on an entry built by its setters, and free nothing twice (run under ASan).
 
 #include <functional>
 #include <gtest/gtest.h>
