@@ -19,6 +19,35 @@ static inline bool is_blank(char c)
 	return kBlank[(unsigned char)c];
 }
 
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The bytes of word equal to c flagged in their top bit; the lowest flag is always a true match.
+static inline uint64 bytes_equal(uint64 word, uint64 c)
+{
+	const uint64 ones = 0x0101010101010101ULL;
+	uint64 x = word ^ (ones * c);
+	return (x - ones) & ~x & (ones << 7);
+}
+#endif
+
+// The position of the first blank in text[from, end), or end. Names, keys and values run to
+// the next blank; eight bytes are tested at a time where the compiler allows.
+static inline uint32 next_blank(const char* text, uint32 from, uint32 end)
+{
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	while (end - from >= 8) {
+		uint64 word;
+		memcpy(&word, text + from, 8);
+		uint64 blanks = bytes_equal(word, ' ') | bytes_equal(word, '\t') | bytes_equal(word, '\r');
+		if (blanks != 0)
+			return from + (uint32)(__builtin_ctzll(blanks) >> 3);
+		from += 8;
+	}
+#endif
+	while (from < end && !is_blank(text[from]))
+		from++;
+	return from;
+}
+
 ITagSplit::ITagSplit() : fPieces(fInline), fCount(0), fCapacity(kInline), fFailed(false)
 {
 	fName.text = "";
@@ -38,30 +67,22 @@ void ITagSplit::SetName(const char* name, uint32 length)
 	fCount = 0;
 }
 
-status_t ITagSplit::AddPair(const char* key, uint32 keyLength, const char* value,
-                            uint32 valueLength)
+status_t ITagSplit::Grow()
 {
-	if (fCount == fCapacity) {
-		if (fCapacity > INT32_MAX / 4)
-			return B_NO_MEMORY;
-		int32 capacity = fCapacity * 2;
-		ITagPiece* pieces;
-		if (fPieces == fInline) {
-			pieces = static_cast<ITagPiece*>(malloc(capacity * 2 * sizeof(ITagPiece)));
-			if (pieces != NULL)
-				memcpy(pieces, fInline, fCount * 2 * sizeof(ITagPiece));
-		} else
-			pieces = static_cast<ITagPiece*>(realloc(fPieces, capacity * 2 * sizeof(ITagPiece)));
-		if (pieces == NULL)
-			return B_NO_MEMORY;
-		fPieces = pieces;
-		fCapacity = capacity;
-	}
-	fPieces[fCount * 2].text = key;
-	fPieces[fCount * 2].length = keyLength;
-	fPieces[fCount * 2 + 1].text = value;
-	fPieces[fCount * 2 + 1].length = valueLength;
-	fCount++;
+	if (fCapacity > INT32_MAX / 4)
+		return B_NO_MEMORY;
+	int32 capacity = fCapacity * 2;
+	ITagPiece* pieces;
+	if (fPieces == fInline) {
+		pieces = static_cast<ITagPiece*>(malloc(capacity * 2 * sizeof(ITagPiece)));
+		if (pieces != NULL)
+			memcpy(pieces, fInline, fCount * 2 * sizeof(ITagPiece));
+	} else
+		pieces = static_cast<ITagPiece*>(realloc(fPieces, capacity * 2 * sizeof(ITagPiece)));
+	if (pieces == NULL)
+		return B_NO_MEMORY;
+	fPieces = pieces;
+	fCapacity = capacity;
 	return B_OK;
 }
 
@@ -69,9 +90,7 @@ status_t ITagSplit::Split(char* text, uint32 length, bool attributes)
 {
 	// The name is the whole text when it holds no blank, else its first token.
 	// The first byte belongs to the name whatever it is, a leading blank too.
-	uint32 end = length > 0 ? 1 : 0;
-	while (end < length && !is_blank(text[end]))
-		end++;
+	uint32 end = length > 0 ? next_blank(text, 1, length) : 0;
 	SetName(text, end);
 	if (end == length || !attributes)
 		return B_OK;
@@ -95,14 +114,17 @@ void ITagSplit::SplitAttributes(char* text, uint32 length, uint32 start)
 			keyStart++;
 		if (keyStart >= length)
 			return;
-		uint32 keyEnd = keyStart + 1;
-		while (keyEnd < length && !is_blank(text[keyEnd]))
-			keyEnd++;
+		uint32 keyEnd = next_blank(text, keyStart + 1, length);
 		if (keyEnd >= length)
 			return;
 
 		uint32 at = keyEnd;
 		bool equalsSeen = false;
+		// The separator as the writer makes it, taken in one step.
+		if (length - at > 3 && text[at] == ' ' && text[at + 1] == '=' && text[at + 2] == ' ') {
+			at += 3;
+			equalsSeen = true;
+		}
 		while (at < length) {
 			char c = text[at];
 			if (is_blank(c))
@@ -119,9 +141,7 @@ void ITagSplit::SplitAttributes(char* text, uint32 length, uint32 start)
 		if (at >= length) {
 			position = at;
 		} else if (text[at] != '"') {
-			valueEnd = at + 1;
-			while (valueEnd < length && !is_blank(text[valueEnd]))
-				valueEnd++;
+			valueEnd = next_blank(text, at + 1, length);
 			haveValue = true;
 			position = valueEnd;
 		} else {

@@ -40,7 +40,18 @@ public:
 	status_t Split(char* text, uint32 length, bool attributes);
 	// Takes the name and pairs as given, for a tag read by other means.
 	void SetName(const char* name, uint32 length);
-	status_t AddPair(const char* key, uint32 keyLength, const char* value, uint32 valueLength);
+	status_t AddPair(const char* key, uint32 keyLength, const char* value, uint32 valueLength)
+	{
+		if (fCount == fCapacity && Grow() != B_OK)
+			return B_NO_MEMORY;
+		ITagPiece* pair = fPieces + fCount * 2;
+		pair[0].text = key;
+		pair[0].length = keyLength;
+		pair[1].text = value;
+		pair[1].length = valueLength;
+		fCount++;
+		return B_OK;
+	}
 
 	const ITagPiece& Name() const { return fName; }
 	int32 CountPairs() const { return fCount; }
@@ -51,6 +62,7 @@ private:
 	ITagSplit(const ITagSplit&);
 	ITagSplit& operator=(const ITagSplit&);
 
+	status_t Grow();
 	void SplitAttributes(char* text, uint32 length, uint32 start);
 	void DecodeEscaped();
 

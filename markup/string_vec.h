@@ -18,7 +18,13 @@ public:
 	char* operator[](int32 index) const { return fItems[index]; }
 
 	// B_OK, or B_NO_MEMORY with the vector unchanged.
-	status_t Append(char* string);
+	status_t Append(char* string)
+	{
+		if (fCount == fCapacity)
+			return GrowAndAppend(string);
+		fItems[fCount++] = string;
+		return B_OK;
+	}
 	// Takes the string at index out (it is not freed); later strings move up.
 	char* RemoveAt(int32 index);
 	// Forgets every pointer without freeing the strings; the array is kept for reuse.
@@ -27,6 +33,8 @@ public:
 private:
 	string_vec(const string_vec&);
 	string_vec& operator=(const string_vec&);
+
+	status_t GrowAndAppend(char* string);
 
 	enum
 	{
