@@ -630,22 +630,43 @@ int32 WnXmlStream::FindChar(char c)
 	return 0;
 }
 
+// A new string with the length bytes at text, or NULL.
+static char* copy_piece(const char* text, uint32 length)
+{
+	char* copy = static_cast<char*>(malloc(length + 1));
+	if (copy == NULL)
+		return NULL;
+	memcpy(copy, text, length);
+	copy[length] = '\0';
+	return copy;
+}
+
 char* WnXmlStream::FormatTag(char* text, string_vec* names, string_vec* values)
 {
 	uint32 length = (uint32)strlen(text);
-	if (!Contains(text, length, fBlankRule))
+	// The split happens where the text lies; only what is handed out is copied.
+	fSplit.Split(text, length, names != NULL && values != NULL);
+	const ITagPiece& name = fSplit.Name();
+	if (name.length == length)
 		return text;
-	uint32 position = 0;
-	char* name = UpTo(text, length, 0, &position, fBlankRule);
-	if (name == NULL)
-		return text;
-	if (names != NULL && values != NULL) {
-		int32 first = names->Count();
-		ReadKeysAndValues(text, length, position, names, values);
-		DecodeEscapedTag(names, values, first);
+	for (int32 i = 0; names != NULL && values != NULL && i < fSplit.CountPairs(); i++) {
+		const ITagPiece& key = fSplit.KeyAt(i);
+		const ITagPiece& value = fSplit.ValueAt(i);
+		char* keyCopy = copy_piece(key.text, key.length);
+		char* valueCopy = copy_piece(value.text, value.length);
+		if (keyCopy != NULL && valueCopy != NULL && names->Append(keyCopy) == B_OK) {
+			if (values->Append(valueCopy) != B_OK) {
+				free(names->RemoveAt(names->Count() - 1));
+				free(valueCopy);
+			}
+		} else {
+			free(keyCopy);
+			free(valueCopy);
+		}
 	}
-	free(text);
-	return name;
+	// The name is the text's start: the text, cut after it, is the name's block.
+	text[name.length] = '\0';
+	return text;
 }
 
 void WnXmlStream::ReadKeysAndValues(const char* text, uint32 length, uint32 start,
@@ -736,51 +757,4 @@ char* WnXmlStream::UpTo(const char* text, uint32 length, uint32 start, uint32* p
 	token[end - start] = '\0';
 	*position = end;
 	return token;
-}
-
-static int hex_digit(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	return -1;
-}
-
-// Decodes "%XX" in place; "%00" gives no byte, a "%" without two hex digits stays.
-static void percent_decode(char* value)
-{
-	char* out = value;
-	for (const char* in = value; *in != '\0';) {
-		int high = in[0] == '%' ? hex_digit(in[1]) : -1;
-		int low = high >= 0 ? hex_digit(in[2]) : -1;
-		if (low < 0) {
-			*out++ = *in++;
-			continue;
-		}
-		char c = (char)(high * 16 + low);
-		if (c != '\0')
-			*out++ = c;
-		in += 3;
-	}
-	*out = '\0';
-}
-
-void WnXmlStream::DecodeEscapedTag(string_vec* names, string_vec* values, int32 first)
-{
-	// Only the pairs this tag appended count; the vectors may hold earlier tags' pairs.
-	int32 appended = names->Count() - first;
-	if (appended <= 0 || values->Count() < appended)
-		return;
-	int32 lastName = names->Count() - 1;
-	int32 lastValue = values->Count() - 1;
-	if (strcmp((*names)[lastName], ESCAPE_NAME) != 0 ||
-	    strcmp((*values)[lastValue], ESCAPE_PERCENT) != 0)
-		return;
-	free(names->RemoveAt(lastName));
-	free(values->RemoveAt(lastValue));
-	for (int32 i = lastValue - (appended - 1); i < lastValue; i++)
-		percent_decode((*values)[i]);
 }

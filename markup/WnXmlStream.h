@@ -5,6 +5,7 @@
 
 #include "CharRules.h"
 #include "IReadUpTo.h"
+#include "ITagSplit.h"
 #include "string_vec.h"
 
 // How entries, the collection and the windows write and read their share of the state
@@ -69,6 +70,7 @@ public:
 	char* UpTo(const char* text, uint32 length, uint32 start, uint32* position, ExCharRules* rule);
 
 	IReadUpTo* Reader() const { return fReader; }
+	BPositionIO* Stream() const { return fStream; }
 
 private:
 	WnXmlStream(const WnXmlStream&);
@@ -93,7 +95,6 @@ private:
 	int32 WriteTabPieces();
 	int32 WriteStartTagPieces(const char* name, string_vec* names, string_vec* values);
 	int32 WriteEndTagPieces(const char* name);
-	void DecodeEscapedTag(string_vec* names, string_vec* values, int32 first);
 
 	ExCharRules* fBlankRule;
 	int16 fTabs;
@@ -103,6 +104,8 @@ private:
 	char* fTag;
 	size_t fTagSize;
 	size_t fSkip;
+	// Scratch for splitting tag text, kept from tag to tag.
+	ITagSplit fSplit;
 };
 
 #endif
