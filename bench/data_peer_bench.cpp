@@ -7,6 +7,7 @@
 #include <DataIO.h>
 
 #include "WnEntryCollection.h"
+#include "WnEntryReader.h"
 #include "WnXmlStream.h"
 
 #include <pugixml.hpp>
@@ -86,7 +87,7 @@ int32 SaveOurs(const WnEntryCollection& collection, BMallocIO& io)
 }
 
 // Reads the state as the program does: its tags up to the Entries element, whose content the
-// collection reads, and the rest.
+// main window's entry reader loads, and the rest.
 bool LoadOurs(const std::string& document, WnEntryCollection& collection)
 {
 	BMemoryIO io(document.data(), document.size());
@@ -97,7 +98,8 @@ bool LoadOurs(const std::string& document, WnEntryCollection& collection)
 		if (strcmp(tag, "frame") == 0)
 			free(stream.ReadStrToTag("frame"));
 		if (strcmp(tag, "Entries") == 0) {
-			collection.ReadFrom(stream);
+			WnEntryReader reader;
+			reader.ReadEntries(stream, collection);
 			found = true;
 		}
 		free(tag);
