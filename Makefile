@@ -46,7 +46,8 @@ fuzz:
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_harnesses
 	@sh tests/fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
-bench: deps
+bench:
+	@sh tools/install-deps.sh bench
 	@cmake -S . -B build-bench -DWN_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done

@@ -19,9 +19,9 @@ static char* copy_of(const char* string)
 	return string != NULL ? strdup(string) : NULL;
 }
 
-WnEntry::WnEntry() : fName(NULL), fUrl(NULL) {}
+WnEntry::WnEntry() : fName(NULL), fUrl(NULL), fBlock(NULL), fBlockSize(0) {}
 
-WnEntry::WnEntry(const BMessage* message) : fName(NULL), fUrl(NULL)
+WnEntry::WnEntry(const BMessage* message) : fName(NULL), fUrl(NULL), fBlock(NULL), fBlockSize(0)
 {
 	if (message != NULL)
 		FromMessage(message);
@@ -34,23 +34,78 @@ WnEntry::~WnEntry()
 
 void WnEntry::FreeMemory()
 {
-	free(fName);
+	Release(fName);
 	fName = NULL;
-	free(fUrl);
+	Release(fUrl);
 	fUrl = NULL;
 	DeleteKeyValues();
+	// The strings the entry was made with go with the object itself.
+	fBlock = NULL;
+	fBlockSize = 0;
+}
+
+void WnEntry::Release(char* string)
+{
+	if (fBlock != NULL && string >= fBlock && string < fBlock + fBlockSize)
+		return;
+	free(string);
 }
 
 void WnEntry::SetName(const char* name)
 {
-	free(fName);
-	fName = copy_of(name);
+	// The copy is made first: the argument may be the entry's own name.
+	char* copy = copy_of(name);
+	Release(fName);
+	fName = copy;
 }
 
 void WnEntry::SetUrl(const char* url)
 {
-	free(fUrl);
-	fUrl = copy_of(url);
+	char* copy = copy_of(url);
+	Release(fUrl);
+	fUrl = copy;
+}
+
+void* WnEntry::operator new(size_t size)
+{
+	return ::operator new(size);
+}
+
+void* WnEntry::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+	return ::operator new(size, std::nothrow);
+}
+
+void WnEntry::operator delete(void* block) noexcept
+{
+	::operator delete(block);
+}
+
+WnEntry* WnEntry::NewWithStrings(const char* strings, size_t size, const uint32* offsets,
+                                 bool hasUrl, int32 pairs)
+{
+	void* memory = ::operator new(sizeof(WnEntry) + size, std::nothrow);
+	if (memory == NULL)
+		return NULL;
+	WnEntry* entry = new (memory) WnEntry;
+	char* block = static_cast<char*>(memory) + sizeof(WnEntry);
+	memcpy(block, strings, size);
+	entry->fBlock = block;
+	entry->fBlockSize = size;
+	entry->fName = block + *offsets++;
+	if (hasUrl)
+		entry->fUrl = block + *offsets++;
+	for (int32 i = 0; i < pairs; i++, offsets += 2) {
+		if (entry->fKeys.Append(block + offsets[0]) != B_OK ||
+		    entry->fValues.Append(block + offsets[1]) != B_OK) {
+			// Nothing of it may be freed on its own.
+			entry->fKeys.MakeEmpty();
+			entry->fValues.MakeEmpty();
+			delete entry;
+			return NULL;
+		}
+	}
+	return entry;
 }
 
 status_t WnEntry::AddKeyValue(const char* key, const char* value)
@@ -93,8 +148,12 @@ status_t WnEntry::KeyValueAt(unsigned long index, const char** key, const char**
 
 void WnEntry::DeleteKeyValues()
 {
-	FreeVector(fKeys);
-	FreeVector(fValues);
+	for (int32 i = 0; i < fKeys.Count(); i++)
+		Release(fKeys[i]);
+	fKeys.MakeEmpty();
+	for (int32 i = 0; i < fValues.Count(); i++)
+		Release(fValues[i]);
+	fValues.MakeEmpty();
 }
 
 BMessage* WnEntry::AsMessage() const
@@ -119,9 +178,9 @@ void WnEntry::FromMessage(const BMessage* message)
 {
 	if (message == NULL || message->what != ENTRY_MESSAGE)
 		return;
-	free(fName);
+	Release(fName);
 	fName = NULL;
-	free(fUrl);
+	Release(fUrl);
 	fUrl = NULL;
 	const char* text;
 	if (message->FindString(NAME_FIELD, &text) == B_OK)
@@ -141,9 +200,12 @@ int WnEntry::WriteTo(WnXmlStreamI& stream) const
 {
 	if (fName == NULL)
 		return B_ERROR;
-	// The vectors only lend the entry's strings to the writer.
-	string_vec names;
-	string_vec values;
+	// The vectors only lend the entry's strings to the writer. They are kept from one entry to
+	// the next, so that a save of many entries does not allocate them for each.
+	static thread_local string_vec names;
+	static thread_local string_vec values;
+	names.MakeEmpty();
+	values.MakeEmpty();
 	if (names.Append(const_cast<char*>(NAME_FIELD)) != B_OK || values.Append(fName) != B_OK)
 		return B_NO_MEMORY;
 	if (fUrl != NULL &&

@@ -3,6 +3,8 @@
 
 #include <Message.h>
 
+#include <new>
+
 #include "WnXmlStream.h"
 #include "string_vec.h"
 
@@ -14,6 +16,20 @@ public:
 	WnEntry();
 	explicit WnEntry(const BMessage* message);
 	virtual ~WnEntry();
+
+	// A new entry whose strings are copied into its own allocation, right after the object:
+	// size bytes of NUL-terminated strings, starting at the given offsets, the name, the URL
+	// when hasUrl, then the key and the value of each of pairs pairs. The strings stay there
+	// until a setter or the removal of the pairs replaces them. NULL when it cannot be made
+	// whole.
+	static WnEntry* NewWithStrings(const char* strings, size_t size, const uint32* offsets,
+	                               bool hasUrl, int32 pairs);
+
+	// Entries are allocated by the class, so that one can carry its strings with it.
+	static void* operator new(size_t size);
+	static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+	static void* operator new(size_t, void* where) noexcept { return where; }
+	static void operator delete(void* block) noexcept;
 
 	const char* Name() const { return fName; }
 	const char* Url() const { return fUrl; }
@@ -42,11 +58,17 @@ private:
 	WnEntry& operator=(const WnEntry&);
 
 	void FreeMemory();
+	// Frees string unless it lies among the strings the entry was made with.
+	void Release(char* string);
 
 	char* fName;
 	char* fUrl;
 	string_vec fKeys;
 	string_vec fValues;
+	// The strings the entry was made with, in its own allocation; none for an entry built by
+	// its setters.
+	char* fBlock;
+	size_t fBlockSize;
 };
 
 #endif

@@ -18,6 +18,11 @@ int32 WnEntryCollection::Search(const char* name, bool* found) const
 {
 	int32 low = 0;
 	int32 high = fEntries.CountItems();
+	// Entries read from a saved state come in name order: one compare with the last places each.
+	if (high > 0 && strcmp(ItemAt(high - 1)->Name(), name) < 0) {
+		*found = false;
+		return high;
+	}
 	while (low < high) {
 		int32 middle = low + (high - low) / 2;
 		int compare = strcmp(ItemAt(middle)->Name(), name);

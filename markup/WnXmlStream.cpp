@@ -19,12 +19,13 @@ static inline bool is_blank(char c)
 
 WnXmlStream::WnXmlStream(BPositionIO* stream)
     : fBlankRule(new (std::nothrow) IWsRules), fTabs(0), fStream(stream),
-      fReader(new (std::nothrow) IReadUpTo(stream))
+      fReader(new (std::nothrow) IReadUpTo(stream)), fTag(NULL), fTagSize(0), fSkip(0)
 {
 }
 
 WnXmlStream::~WnXmlStream()
 {
+	free(fTag);
 	delete fReader;
 	delete fBlankRule;
 }
@@ -54,11 +55,29 @@ int32 WnXmlStream::Version() const
 
 // #pragma mark - writing
 
+// A start tag, an end tag or a run of tabs is composed in fTag and handed to the stream in one
+// write. When the stream takes less than the whole of it, the same output is written again the
+// way the writer once wrote it, each delimiter, name, separator, value, quote and tab in a write
+// of its own, with the fSkip bytes the stream did take counted as taken and not sent again. On a
+// stream that takes what it has room for, the result and the bytes on the stream are then the
+// ones those single pieces would have given.
+
 int32 WnXmlStream::Write(const void* data, size_t size)
 {
+	if (fSkip > 0)
+		return SkipTaken(size);
 	if (fStream == NULL)
 		return B_NO_INIT;
 	return (int32)fStream->Write(data, size);
+}
+
+// A piece that begins within what a short write of its tag put on the stream: the stream's
+// answer to it is the part that it took.
+int32 WnXmlStream::SkipTaken(size_t size)
+{
+	size_t taken = size < fSkip ? size : fSkip;
+	fSkip -= taken;
+	return (int32)taken;
 }
 
 int32 WnXmlStream::WriteChar(char c)
@@ -77,6 +96,256 @@ int32 WnXmlStream::WriteCR()
 }
 
 int32 WnXmlStream::WriteTabs()
+{
+	if (fTabs == 0)
+		return 0;
+	if (fStream != NULL && Reserve((size_t)fTabs)) {
+		memset(fTag, '\t', (size_t)fTabs);
+		if (WriteComposed((size_t)fTabs))
+			return fTabs;
+	}
+	int32 result = WriteTabPieces();
+	fSkip = 0;
+	return result;
+}
+
+int32 WnXmlStream::WriteStartTag(const char* name, string_vec* names, string_vec* values)
+{
+	if (name == NULL)
+		return B_ERROR;
+	size_t length = fStream != NULL ? ComposeStartTag(name, names, values) : 0;
+	// The indentation is written but not counted.
+	if (length > 0 && WriteComposed(length))
+		return (int32)(length - (size_t)fTabs);
+	int32 result = WriteStartTagPieces(name, names, values);
+	fSkip = 0;
+	return result;
+}
+
+int32 WnXmlStream::WriteEndTag(const char* name)
+{
+	if (name == NULL)
+		return B_ERROR;
+	size_t length = fStream != NULL ? ComposeEndTag(name) : 0;
+	if (length > 0 && WriteComposed(length))
+		return (int32)length;
+	int32 result = WriteEndTagPieces(name);
+	fSkip = 0;
+	return result;
+}
+
+bool WnXmlStream::Reserve(size_t size)
+{
+	if (size <= fTagSize)
+		return true;
+	// Results are 32-bit counts; a larger tag goes piece by piece, as it always did.
+	if (size > (size_t)INT32_MAX)
+		return false;
+	size_t capacity = fTagSize < 128 ? 256 : fTagSize * 2;
+	if (capacity < size)
+		capacity = size;
+	char* tag = static_cast<char*>(realloc(fTag, capacity));
+	if (tag == NULL)
+		return false;
+	fTag = tag;
+	fTagSize = capacity;
+	return true;
+}
+
+// Hands the composed bytes to the stream; false, with fSkip set to what it took, when it did
+// not take them all.
+bool WnXmlStream::WriteComposed(size_t length)
+{
+	ssize_t written = fStream->Write(fTag, length);
+	if (written == (ssize_t)length)
+		return true;
+	fSkip = written > 0 ? (size_t)written : 0;
+	return false;
+}
+
+namespace {
+
+// What the writer looks for in a value, found in one pass.
+enum
+{
+	kBlank = 1,
+	kBracket = 2,
+	kQuote = 4,
+	kEnd = 8
+};
+
+struct ValueBytes
+{
+	ValueBytes()
+	{
+		memset(of, 0, sizeof(of));
+		of[(unsigned char)' '] = of[(unsigned char)'\t'] = of[(unsigned char)'\r'] = kBlank;
+		of[(unsigned char)'>'] = kBracket;
+		of[(unsigned char)'"'] = kQuote;
+		of[0] = kEnd;
+	}
+	unsigned char of[256];
+};
+
+const ValueBytes kValueBytes;
+
+} // namespace
+
+// The length of value; found gets the kinds of bytes in it.
+static size_t scan_value(const char* value, unsigned* found)
+{
+	const unsigned char* byte = reinterpret_cast<const unsigned char*>(value);
+	unsigned seen = 0;
+	while (true) {
+		unsigned kind = kValueBytes.of[*byte];
+		if (kind != 0) {
+			if (kind == kEnd)
+				break;
+			seen |= kind;
+		}
+		byte++;
+	}
+	*found = seen;
+	return (size_t)(reinterpret_cast<const char*>(byte) - value);
+}
+
+// RoundTrips from what one scan found.
+static bool round_trips(const char* value, size_t length, unsigned found)
+{
+	if (length == 0 || (found & kBracket) != 0)
+		return false;
+	if ((found & kBlank) != 0)
+		return (found & kQuote) == 0;
+	return value[0] != '"';
+}
+
+static inline char* append(char* out, const char* bytes, size_t length)
+{
+	memcpy(out, bytes, length);
+	return out + length;
+}
+
+// The composing keeps this much room after the end of what it copied last, for the few fixed
+// bytes (separators, quotes, brackets) that follow a name or a value without a check of their
+// own.
+static const size_t kRoom = 8;
+
+// Copies name to fTag from at on: the length up to its end, or 0 when there is no room. Names
+// are short: a byte at a time without a call costs less than a length and a copy.
+inline size_t WnXmlStream::AppendName(size_t at, const char* name)
+{
+	size_t length = at;
+	while (true) {
+		char* tag = fTag;
+		size_t end = fTagSize - kRoom;
+		while (length < end) {
+			char c = *name;
+			if (c == '\0')
+				return length;
+			tag[length++] = c;
+			name++;
+		}
+		if (!Reserve(fTagSize * 2))
+			return 0;
+	}
+}
+
+// The bytes that decide how a value is written.
+static const char kValueSpecials[] = " \t\r>\"";
+
+// Copies value to fTag from at on as the plain form writes it, bare or between quotes: the
+// length up to the end of the copy; 0 when there is no room, or with escape set, when the value
+// would not read back unchanged. One pass over the value finds its end and the bytes that
+// matter, of which most values hold none.
+inline size_t WnXmlStream::AppendValue(size_t at, const char* value, bool* escape)
+{
+	unsigned seen = 0;
+	size_t length = strcspn(value, kValueSpecials);
+	while (value[length] != '\0') {
+		seen |= kValueBytes.of[(unsigned char)value[length]];
+		length++;
+		length += strcspn(value + length, kValueSpecials);
+	}
+	if (!round_trips(value, length, seen)) {
+		*escape = true;
+		return 0;
+	}
+	if (!Reserve(at + length + 2 + kRoom))
+		return 0;
+	if ((seen & kBlank) == 0) {
+		memcpy(fTag + at, value, length);
+		return at + length;
+	}
+	fTag[at] = '"';
+	memcpy(fTag + at + 1, value, length);
+	fTag[at + 1 + length] = '"';
+	return at + length + 2;
+}
+
+size_t WnXmlStream::ComposeStartTag(const char* name, string_vec* names, string_vec* values)
+{
+	// An empty piece's result is the stream's to give; such tags go piece by piece.
+	if (name[0] == '\0' || !Reserve((size_t)fTabs + 4 * kRoom))
+		return 0;
+	char* tag = fTag;
+	for (int16 i = 0; i < fTabs; i++)
+		tag[i] = '\t';
+	tag[fTabs] = '<';
+	size_t length = AppendName((size_t)fTabs + 1, name);
+	if (length == 0)
+		return 0;
+	if (names != NULL && values != NULL && !names->IsEmpty() && names->Count() == values->Count()) {
+		size_t attributes = length;
+		bool escape = false;
+		int32 count = names->Count();
+		for (int32 i = 0; i < count; i++) {
+			const char* key = (*names)[i];
+			const char* value = (*values)[i];
+			if (key == NULL || key[0] == '\0' || value == NULL)
+				return 0;
+			if (escape)
+				continue;
+			fTag[length] = ' ';
+			length = AppendName(length + 1, key);
+			if (length == 0)
+				return 0;
+			char* out = fTag + length;
+			out[0] = ' ';
+			out[1] = '=';
+			out[2] = ' ';
+			length = AppendValue(length + 3, value, &escape);
+			if (length == 0 && !escape)
+				return 0;
+		}
+		// The mark's name begins with "e"; a look at one byte spares most tags the comparison.
+		if (escape ||
+		    ((*names)[count - 1][0] == ESCAPE_NAME[0] && EndsInEscapeMark(names, values))) {
+			length = ComposeEscaped(attributes, names, values);
+			if (length == 0 || !Reserve(length + 1))
+				return 0;
+		}
+	}
+	fTag[length++] = '>';
+	return length;
+}
+
+size_t WnXmlStream::ComposeEndTag(const char* name)
+{
+	if (name[0] == '\0' || !Reserve(4 * kRoom))
+		return 0;
+	fTag[0] = '<';
+	fTag[1] = '/';
+	size_t length = AppendName(2, name);
+	if (length == 0)
+		return 0;
+	fTag[length] = '>';
+	fTag[length + 1] = '\n';
+	return length + 2;
+}
+
+// #pragma mark - writing piece by piece
+
+int32 WnXmlStream::WriteTabPieces()
 {
 	int32 sum = 0;
 	for (int16 i = 0; i < fTabs; i++) {
@@ -100,11 +369,9 @@ int32 WnXmlStream::WriteTagOpening(const char* opening, const char* name)
 	return sum + result;
 }
 
-int32 WnXmlStream::WriteStartTag(const char* name, string_vec* names, string_vec* values)
+int32 WnXmlStream::WriteStartTagPieces(const char* name, string_vec* names, string_vec* values)
 {
-	if (name == NULL)
-		return B_ERROR;
-	WriteTabs();
+	WriteTabPieces();
 	int32 sum = WriteTagOpening("<", name);
 	if (sum <= 0)
 		return sum;
@@ -118,10 +385,8 @@ int32 WnXmlStream::WriteStartTag(const char* name, string_vec* names, string_vec
 	return sum + result;
 }
 
-int32 WnXmlStream::WriteEndTag(const char* name)
+int32 WnXmlStream::WriteEndTagPieces(const char* name)
 {
-	if (name == NULL)
-		return B_ERROR;
 	int32 sum = WriteTagOpening("</", name);
 	if (sum <= 0)
 		return sum;
@@ -212,12 +477,9 @@ bool WnXmlStream::RoundTrips(const char* value)
 {
 	if (value == NULL)
 		return true; // not writable at all; the plain path reports the failure
-	if (value[0] == '\0' || strchr(value, '>') != NULL)
-		return false;
-	bool blank = Contains(value, (uint32)strlen(value), fBlankRule);
-	if (blank)
-		return strchr(value, '"') == NULL;
-	return value[0] != '"';
+	unsigned found;
+	size_t length = scan_value(value, &found);
+	return round_trips(value, length, found);
 }
 
 bool WnXmlStream::NeedsEscape(string_vec* names, string_vec* values)
@@ -226,13 +488,18 @@ bool WnXmlStream::NeedsEscape(string_vec* names, string_vec* values)
 		if (!RoundTrips((*values)[i]))
 			return true;
 	}
-	// A tag that happens to end in the mark itself must be escaped too, or it would be
-	// mistaken for an escaped tag when read.
+	return EndsInEscapeMark(names, values);
+}
+
+// A tag that happens to end in the mark itself must be escaped too, or it would be mistaken
+// for an escaped tag when read.
+bool WnXmlStream::EndsInEscapeMark(string_vec* names, string_vec* values)
+{
 	int32 last = names->Count() - 1;
 	const char* name = (*names)[last];
 	const char* value = (*values)[last];
-	return name != NULL && value != NULL && strcmp(name, ESCAPE_NAME) == 0 &&
-	       strcmp(value, ESCAPE_PERCENT) == 0;
+	return name != NULL && value != NULL && name[0] == ESCAPE_NAME[0] &&
+	       strcmp(name, ESCAPE_NAME) == 0 && strcmp(value, ESCAPE_PERCENT) == 0;
 }
 
 static bool must_encode(char c)
@@ -240,19 +507,13 @@ static bool must_encode(char c)
 	return c == '%' || c == '>' || c == '"' || c == ' ' || c == '\t' || c == '\r';
 }
 
-// A new string in which the hard bytes are "%XX"; "%00" for the empty string.
-static char* percent_encode(const char* value)
+// Writes value with its hard bytes as "%XX" ("%00" for the empty string) at out, which has room
+// for three bytes per byte of value and three more; returns the end of what it wrote.
+static char* percent_encode_into(char* out, const char* value, size_t length)
 {
 	static const char hex[] = "0123456789ABCDEF";
-	size_t length = strlen(value);
-	char* encoded = static_cast<char*>(malloc(length * 3 + 4));
-	if (encoded == NULL)
-		return NULL;
-	if (length == 0) {
-		strcpy(encoded, "%00");
-		return encoded;
-	}
-	char* out = encoded;
+	if (length == 0)
+		return append(out, "%00", 3);
 	for (size_t i = 0; i < length; i++) {
 		unsigned char c = (unsigned char)value[i];
 		if (must_encode((char)c)) {
@@ -263,7 +524,17 @@ static char* percent_encode(const char* value)
 			*out++ = (char)c;
 		}
 	}
-	*out = '\0';
+	return out;
+}
+
+// A new string of the encoded value.
+static char* percent_encode(const char* value)
+{
+	size_t length = strlen(value);
+	char* encoded = static_cast<char*>(malloc(length * 3 + 4));
+	if (encoded == NULL)
+		return NULL;
+	*percent_encode_into(encoded, value, length) = '\0';
 	return encoded;
 }
 
@@ -285,6 +556,33 @@ int32 WnXmlStream::WriteEscapedKeysAndValues(string_vec* names, string_vec* valu
 }
 
 #undef WRITE_PIECE
+
+// The escaped attribute list, composed in fTag from start on: the new length, or 0 when there
+// is no room. Encoded values hold no blank, so none is quoted.
+size_t WnXmlStream::ComposeEscaped(size_t start, string_vec* names, string_vec* values)
+{
+	size_t length = start;
+	for (int32 i = 0; i < names->Count(); i++) {
+		const char* key = (*names)[i];
+		const char* value = (*values)[i];
+		size_t keyLength = strlen(key);
+		size_t valueLength = strlen(value);
+		if (valueLength > ((size_t)INT32_MAX - keyLength) / 3 ||
+		    !Reserve(length + keyLength + valueLength * 3 + 8))
+			return 0;
+		char* out = fTag + length;
+		*out++ = ' ';
+		out = append(out, key, keyLength);
+		out = append(out, " = ", 3);
+		out = percent_encode_into(out, value, valueLength);
+		length = (size_t)(out - fTag);
+	}
+	static const char mark[] = " escape = percent";
+	if (!Reserve(length + sizeof(mark)))
+		return 0;
+	memcpy(fTag + length, mark, sizeof(mark) - 1);
+	return length + sizeof(mark) - 1;
+}
 
 // #pragma mark - reading
 
@@ -332,22 +630,43 @@ int32 WnXmlStream::FindChar(char c)
 	return 0;
 }
 
+// A new string with the length bytes at text, or NULL.
+static char* copy_piece(const char* text, uint32 length)
+{
+	char* copy = static_cast<char*>(malloc(length + 1));
+	if (copy == NULL)
+		return NULL;
+	memcpy(copy, text, length);
+	copy[length] = '\0';
+	return copy;
+}
+
 char* WnXmlStream::FormatTag(char* text, string_vec* names, string_vec* values)
 {
 	uint32 length = (uint32)strlen(text);
-	if (!Contains(text, length, fBlankRule))
+	// The split happens where the text lies; only what is handed out is copied.
+	fSplit.Split(text, length, names != NULL && values != NULL);
+	const ITagPiece& name = fSplit.Name();
+	if (name.length == length)
 		return text;
-	uint32 position = 0;
-	char* name = UpTo(text, length, 0, &position, fBlankRule);
-	if (name == NULL)
-		return text;
-	if (names != NULL && values != NULL) {
-		int32 first = names->Count();
-		ReadKeysAndValues(text, length, position, names, values);
-		DecodeEscapedTag(names, values, first);
+	for (int32 i = 0; names != NULL && values != NULL && i < fSplit.CountPairs(); i++) {
+		const ITagPiece& key = fSplit.KeyAt(i);
+		const ITagPiece& value = fSplit.ValueAt(i);
+		char* keyCopy = copy_piece(key.text, key.length);
+		char* valueCopy = copy_piece(value.text, value.length);
+		if (keyCopy != NULL && valueCopy != NULL && names->Append(keyCopy) == B_OK) {
+			if (values->Append(valueCopy) != B_OK) {
+				free(names->RemoveAt(names->Count() - 1));
+				free(valueCopy);
+			}
+		} else {
+			free(keyCopy);
+			free(valueCopy);
+		}
 	}
-	free(text);
-	return name;
+	// The name is the text's start: the text, cut after it, is the name's block.
+	text[name.length] = '\0';
+	return text;
 }
 
 void WnXmlStream::ReadKeysAndValues(const char* text, uint32 length, uint32 start,
@@ -438,51 +757,4 @@ char* WnXmlStream::UpTo(const char* text, uint32 length, uint32 start, uint32* p
 	token[end - start] = '\0';
 	*position = end;
 	return token;
-}
-
-static int hex_digit(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	return -1;
-}
-
-// Decodes "%XX" in place; "%00" gives no byte, a "%" without two hex digits stays.
-static void percent_decode(char* value)
-{
-	char* out = value;
-	for (const char* in = value; *in != '\0';) {
-		int high = in[0] == '%' ? hex_digit(in[1]) : -1;
-		int low = high >= 0 ? hex_digit(in[2]) : -1;
-		if (low < 0) {
-			*out++ = *in++;
-			continue;
-		}
-		char c = (char)(high * 16 + low);
-		if (c != '\0')
-			*out++ = c;
-		in += 3;
-	}
-	*out = '\0';
-}
-
-void WnXmlStream::DecodeEscapedTag(string_vec* names, string_vec* values, int32 first)
-{
-	// Only the pairs this tag appended count; the vectors may hold earlier tags' pairs.
-	int32 appended = names->Count() - first;
-	if (appended <= 0 || values->Count() < appended)
-		return;
-	int32 lastName = names->Count() - 1;
-	int32 lastValue = values->Count() - 1;
-	if (strcmp((*names)[lastName], ESCAPE_NAME) != 0 ||
-	    strcmp((*values)[lastValue], ESCAPE_PERCENT) != 0)
-		return;
-	free(names->RemoveAt(lastName));
-	free(values->RemoveAt(lastValue));
-	for (int32 i = lastValue - (appended - 1); i < lastValue; i++)
-		percent_decode((*values)[i]);
 }

@@ -5,6 +5,7 @@
 
 #include "CharRules.h"
 #include "IReadUpTo.h"
+#include "ITagSplit.h"
 #include "string_vec.h"
 
 // How entries, the collection and the windows write and read their share of the state
@@ -69,6 +70,7 @@ public:
 	char* UpTo(const char* text, uint32 length, uint32 start, uint32* position, ExCharRules* rule);
 
 	IReadUpTo* Reader() const { return fReader; }
+	BPositionIO* Stream() const { return fStream; }
 
 private:
 	WnXmlStream(const WnXmlStream&);
@@ -76,15 +78,34 @@ private:
 
 	bool RoundTrips(const char* value);
 	bool NeedsEscape(string_vec* names, string_vec* values);
+	bool EndsInEscapeMark(string_vec* names, string_vec* values);
 	int32 WriteAttribute(const char* name, char* value);
 	int32 WriteTagOpening(const char* opening, const char* name);
 	int32 WriteEscapedKeysAndValues(string_vec* names, string_vec* values);
-	void DecodeEscapedTag(string_vec* names, string_vec* values, int32 first);
+
+	// A tag composed whole: its length in fTag, or 0 when it is to be written piece by piece.
+	size_t ComposeStartTag(const char* name, string_vec* names, string_vec* values);
+	size_t ComposeEndTag(const char* name);
+	size_t ComposeEscaped(size_t start, string_vec* names, string_vec* values);
+	size_t AppendName(size_t at, const char* name);
+	size_t AppendValue(size_t at, const char* value, bool* escape);
+	bool Reserve(size_t size);
+	bool WriteComposed(size_t length);
+	int32 SkipTaken(size_t size);
+	int32 WriteTabPieces();
+	int32 WriteStartTagPieces(const char* name, string_vec* names, string_vec* values);
+	int32 WriteEndTagPieces(const char* name);
 
 	ExCharRules* fBlankRule;
 	int16 fTabs;
 	BPositionIO* fStream;
 	IReadUpTo* fReader;
+	// The tag being written, and what a short write of it already put on the stream.
+	char* fTag;
+	size_t fTagSize;
+	size_t fSkip;
+	// Scratch for splitting tag text, kept from tag to tag.
+	ITagSplit fSplit;
 };
 
 #endif

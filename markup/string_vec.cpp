@@ -3,25 +3,30 @@
 #include <stdlib.h>
 #include <string.h>
 
-string_vec::string_vec() : fItems(NULL), fCount(0), fCapacity(0) {}
+string_vec::string_vec() : fItems(fInline), fCount(0), fCapacity(kInline) {}
 
 string_vec::~string_vec()
 {
-	free(fItems);
+	if (fItems != fInline)
+		free(fItems);
 }
 
-status_t string_vec::Append(char* string)
+status_t string_vec::GrowAndAppend(char* string)
 {
-	if (fCount == fCapacity) {
-		if (fCapacity > INT32_MAX / 2)
-			return B_NO_MEMORY;
-		int32 capacity = fCapacity == 0 ? 4 : fCapacity * 2;
-		char** items = static_cast<char**>(realloc(fItems, capacity * sizeof(char*)));
-		if (items == NULL)
-			return B_NO_MEMORY;
-		fItems = items;
-		fCapacity = capacity;
-	}
+	if (fCapacity > INT32_MAX / 2)
+		return B_NO_MEMORY;
+	int32 capacity = fCapacity * 2;
+	char** items;
+	if (fItems == fInline) {
+		items = static_cast<char**>(malloc(capacity * sizeof(char*)));
+		if (items != NULL)
+			memcpy(items, fInline, fCount * sizeof(char*));
+	} else
+		items = static_cast<char**>(realloc(fItems, capacity * sizeof(char*)));
+	if (items == NULL)
+		return B_NO_MEMORY;
+	fItems = items;
+	fCapacity = capacity;
 	fItems[fCount++] = string;
 	return B_OK;
 }

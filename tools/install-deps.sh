@@ -3,7 +3,8 @@
 # (debhelper, lintian and the validators build and check the package and the desktop files;
 # librsvg2-bin draws the icons from their SVG; wl-clipboard reads the Wayland clipboard.)
 # With "fuzz", also clang with its libFuzzer and sanitizer runtimes and the symbolizer, which
-# only `make fuzz` needs.
+# only `make fuzz` needs. With "bench", also pugixml, the peer the benchmarks measure the
+# reader and the writer against.
 set -e
 PACKAGES="cmake make g++ pkg-config qt6-base-dev libglib2.0-dev libxcb1-dev libgtest-dev libgmock-dev \
 libbenchmark-dev xvfb xdotool xclip xauth fonts-dejavu-core imagemagick x11-utils locales \
@@ -12,6 +13,9 @@ build-essential desktop-file-utils appstream man-db groff-base debhelper dpkg-de
 wl-clipboard dbus-daemon at-spi2-core python3-pyatspi qt6ct"
 if [ "${1:-}" = fuzz ]; then
 	PACKAGES="$PACKAGES clang libclang-rt-14-dev llvm"
+fi
+if [ "${1:-}" = bench ]; then
+	PACKAGES="$PACKAGES libpugixml-dev"
 fi
 missing=""
 for p in $PACKAGES; do

@@ -4,6 +4,7 @@
 
 #include "WnApplication.h"
 #include "WnEntryCollection.h"
+#include "WnEntryReader.h"
 #include "WnXmlStream.h"
 
 #include <new>
@@ -74,7 +75,8 @@ int32 WnEntryWindow::ReadState(WnXmlStreamI& stream, const char* /*tag*/, const 
 			if (fEntries == NULL)
 				fEntries = new (std::nothrow) WnEntryCollection();
 			if (fEntries != NULL) {
-				fEntries->ReadFrom(stream);
+				WnEntryReader reader;
+				reader.ReadEntries(stream, *fEntries);
 				SynchronizeEntryItems();
 			}
 		}

@@ -134,6 +134,16 @@ ssize_t BMallocIO::ReadAt(off_t position, void* buffer, size_t size)
 	return (ssize_t)size;
 }
 
+// The position is this stream's own: no calls to find it and to move it, which the writer's
+// many small writes would pay for each.
+ssize_t BMallocIO::Write(const void* buffer, size_t size)
+{
+	ssize_t result = WriteAt(fPosition, buffer, size);
+	if (result > 0)
+		fPosition += result;
+	return result;
+}
+
 ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
 {
 	if (buffer == NULL || position < 0)
@@ -142,9 +152,14 @@ ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
 		return 0;
 	size_t end = (size_t)position + size;
 	if (end > fLength) {
-		status_t status = Extend(end);
-		if (status != B_OK)
-			return status;
+		// Bytes about to be written over need no clearing: an append that fits only moves the end.
+		if ((size_t)position <= fLength && end <= fMallocSize) {
+			fLength = end;
+		} else {
+			status_t status = Extend(end);
+			if (status != B_OK)
+				return status;
+		}
 	}
 	memcpy(fData + position, buffer, size);
 	return (ssize_t)size;

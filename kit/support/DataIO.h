@@ -67,6 +67,8 @@ public:
 	BMallocIO();
 	virtual ~BMallocIO();
 
+	// Writes at the position and advances it, as BPositionIO's, through WriteAt.
+	virtual ssize_t Write(const void* buffer, size_t size);
 	virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
 	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
 	virtual off_t Seek(off_t position, uint32 seekMode);

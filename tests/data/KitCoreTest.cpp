@@ -67,6 +67,17 @@ TEST(MallocIO, GrowsWhenWrittenAndFillsGapsWithZeros)
 	EXPECT_EQ(1012u, io.BufferLength());
 }
 
+// An append that fits the storage is not cleared first; a gap inside the storage still is.
+TEST(MallocIO, AppendsThatFitTheStorageKeepGapsZero)
+{
+	BMallocIO io;
+	io.Write("ab", 2);
+	EXPECT_EQ(2, io.WriteAt(1, "xy", 2));
+	EXPECT_EQ("axy", contents(io));
+	EXPECT_EQ(1, io.WriteAt(5, "z", 1));
+	EXPECT_EQ(std::string("axy\0\0z", 6), contents(io));
+}
+
 TEST(MallocIO, ReadsWhatWasWrittenFromAnyPosition)
 {
 	BMallocIO io;

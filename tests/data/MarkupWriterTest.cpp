@@ -164,3 +164,24 @@ TEST(StringVector, FreeVectorEmptiesAndTheVectorIsReusable)
 	EXPECT_STREQ("again", v[0]);
 	FreeVector(v);
 }
+
+TEST(StringVector, KeepsOrderAcrossItsInlineStorageAndRemovesFromEitherSide)
+{
+	char strings[7][2] = {"a", "b", "c", "d", "e", "f", "g"};
+	for (int32 removed : {0, 3, 4, 6}) {
+		string_vec v;
+		for (auto& s : strings)
+			ASSERT_EQ(B_OK, v.Append(s));
+		EXPECT_EQ(strings[removed], v.RemoveAt(removed));
+		std::string order;
+		for (int32 i = 0; i < v.Count(); i++)
+			order += v[i];
+		std::string expected = "abcdefg";
+		expected.erase(removed, 1);
+		EXPECT_EQ(expected, order) << removed;
+		EXPECT_EQ(nullptr, v.RemoveAt(v.Count()));
+		v.MakeEmpty();
+		EXPECT_EQ(B_OK, v.Append(strings[6]));
+		EXPECT_EQ(strings[6], v[0]);
+	}
+}

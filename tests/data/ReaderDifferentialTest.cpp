@@ -11,6 +11,8 @@
 
 #include "ReaderReference.h"
 #include "TestStreams.h"
+#include "WnEntryCollection.h"
+#include "WnEntryReader.h"
 #include "WnXmlStream.h"
 
 namespace {
@@ -192,7 +194,134 @@ bool same_run(const std::string& text, Kind kind, off_t failAt, unsigned seed)
 	return same;
 }
 
+// An Entries element's content with what the collection's reader looks for, and damage.
+std::string random_entries(std::mt19937& random)
+{
+	static const char* pieces[] = {
+	    "<Entry name = a>",
+	    "<Entry name = b url = u>",
+	    "<Entry name = \"B c\" url = \"x y\">",
+	    "<Entry name = a url = v>",
+	    "<Entry name = c other = u>",
+	    "<Entry url = u name = d>",
+	    "<Entry>",
+	    "<Entry name>",
+	    "<Entry name = %00 url = %3Ex escape = percent>",
+	    "<Entry name = e%20f escape = percent>",
+	    "</Entry>",
+	    "</Entry >",
+	    "<key_value key = k value = v>",
+	    "<key_value key = \"k 2\" value = \"v 2\"></key_value>",
+	    "<key_value value = v key = k>",
+	    "<key_value key = k>",
+	    "<key_value key = k value = v third = 3>",
+	    "<key_value key = %3E value = %25%22 escape = percent>",
+	    "<Key_value key = k value = v>",
+	    "</key_value>",
+	    "</Entries>",
+	    "<Entries>",
+	    "<frame>",
+	    "\n\t\t",
+	    "<",
+	    ">",
+	    "\"",
+	    " ",
+	    "=",
+	    "x",
+	    "\0",
+	};
+	const int count = sizeof(pieces) / sizeof(pieces[0]);
+	std::string text;
+	int length = (int)(random() % 60);
+	for (int i = 0; i < length; i++) {
+		int pick = (int)(random() % count);
+		text += pick == count - 1 ? std::string(1, '\0') : std::string(pieces[pick]);
+	}
+	// Now and then more than one block of the loader's read-ahead.
+	if (random() % 12 == 0) {
+		std::string many;
+		for (int i = 0; i < 1500; i++)
+			many += "\t\t\t<Entry name = \"n " + std::to_string(random() % 2000) +
+			        "\" url = https://x.example/>\n\t\t\t\t<key_value key = user value = jo>"
+			        "</key_value>\n\t\t\t</Entry>\n";
+		text.insert(random() % (text.size() + 1), many);
+	}
+	if (random() % 3 == 0)
+		text += "</Entries>\n\t</Window>\n<Window type = x>";
+	return text;
+}
+
+std::string shown(WnEntryCollection& collection)
+{
+	std::string out;
+	for (unsigned long i = 0; WnEntry* entry = collection.EntryAt(i); i++) {
+		out += shown(entry->Name()) + " " + shown(entry->Url());
+		const char* key;
+		const char* value;
+		for (unsigned long j = 0; entry->KeyValueAt(j, &key, &value) == B_OK; j++)
+			out += " [" + std::string(key) + "|" + value + "]";
+		out += "\n";
+	}
+	return out;
+}
+
+// Loads text with the collection's reader and with the entry reader over two like streams;
+// false at the first difference in the entries, in the stream's position, or in the tags read
+// after them.
+bool same_load(const std::string& text, Kind kind, off_t failAt)
+{
+	OddIO oldIO(text, kind, failAt);
+	OddIO newIO(text, kind, failAt);
+	WnXmlStream oldStream(&oldIO);
+	WnXmlStream newStream(&newIO);
+	WnEntryCollection expected;
+	WnEntryCollection got;
+	// What a collection held before is gone after a load.
+	WnEntry* stale = new WnEntry;
+	stale->SetName("stale");
+	got.AddEntry(stale);
+	EXPECT_EQ(B_OK, expected.ReadFrom(oldStream));
+	WnEntryReader reader;
+	EXPECT_EQ(B_OK, reader.ReadEntries(newStream, got));
+	std::string where = kind_name(kind);
+	EXPECT_EQ(shown(expected), shown(got)) << where;
+	EXPECT_EQ(oldIO.Position(), newIO.Position()) << where;
+	for (int call = 0; call < 3 && !testing::Test::HasFailure(); call++) {
+		string_vec oldNames, oldValues, newNames, newValues;
+		char* before = oldStream.ReadNextTag(&oldNames, &oldValues);
+		char* after = newStream.ReadNextTag(&newNames, &newValues);
+		EXPECT_EQ(shown(before), shown(after)) << where << ", tag " << call << " after";
+		EXPECT_EQ(shown(oldNames, oldValues), shown(newNames, newValues)) << where;
+		EXPECT_EQ(oldIO.Position(), newIO.Position()) << where;
+		free(before);
+		free(after);
+		FreeVector(oldNames);
+		FreeVector(oldValues);
+		FreeVector(newNames);
+		FreeVector(newValues);
+	}
+	return !testing::Test::HasFailure();
+}
+
 } // namespace
+
+TEST(ReaderDifferential, TheEntryLoaderGivesWhatTheCollectionsReaderGaveAndStopsWhereItDid)
+{
+	std::mt19937 random(20261223);
+	const Kind kinds[] = {kPlain, kShortReads, kFailThenShort, kFailWhole, kNoSeek, kNoSeekFail};
+	for (int document = 0; document < 1500; document++) {
+		std::string text = random_entries(random);
+		for (Kind kind : kinds) {
+			off_t failAt = (off_t)(random() % (text.size() + 2));
+			if (!same_load(text, kind, failAt)) {
+				ADD_FAILURE() << "document " << document << " (" << text.size()
+				              << " bytes, failing at " << failAt << "):\n"
+				              << text.substr(0, 400);
+				return;
+			}
+		}
+	}
+}
 
 TEST(ReaderDifferential, BlockReadsGiveWhatSingleByteReadsGaveAndLeaveTheStreamWhereTheyDid)
 {

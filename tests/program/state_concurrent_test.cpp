@@ -39,6 +39,20 @@ int RunCopy(const std::string& config, char letter)
 	BWindow* window = program.MainWindow();
 	if (window == NULL)
 		return 4;
+	// Both copies have read the empty state before either saves, or the later one would start
+	// with the other's entries.
+	std::string ready = config + "/ready-";
+	if (FILE* mark = fopen((ready + letter).c_str(), "w"))
+		fclose(mark);
+	else
+		return 8;
+	std::string other = ready + (letter == 'a' ? 'b' : 'a');
+	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (access(other.c_str(), F_OK) != 0) {
+		if (std::chrono::steady_clock::now() > until)
+			return 9;
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
 	for (int i = 0; i < kSaves; i++) {
 		char name[32];
 		snprintf(name, sizeof(name), "%c%03d", letter, i);

@@ -1,5 +1,7 @@
 #include "StateReplay.h"
 
+#include "WnEntryReader.h"
+
 #include <new>
 #include <stdlib.h>
 #include <string.h>
@@ -79,8 +81,10 @@ void StateReplay::ReadWindowContent(WnXmlStreamI& stream, Window* window)
 		} else if (strcmp(tag, "Entries") == 0) {
 			if (window->entries == NULL)
 				window->entries = new (std::nothrow) WnEntryCollection();
-			if (window->entries != NULL)
-				window->entries->ReadFrom(stream);
+			if (window->entries != NULL) {
+				WnEntryReader reader;
+				reader.ReadEntries(stream, *window->entries);
+			}
 		}
 		free(tag);
 	}

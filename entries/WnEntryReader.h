@@ -1,0 +1,48 @@
+#ifndef WN_ENTRY_READER_H
+#define WN_ENTRY_READER_H
+
+#include "WnEntryCollection.h"
+#include "WnXmlStream.h"
+
+class ITagSplit;
+
+// Loads an Entries element whose start tag has been read into a collection, with the very
+// result of the collection's own ReadFrom, faster: the tags are split where they lie in a
+// large read-ahead, and each entry carries its strings in its own allocation. A stream that is not
+// a WnXmlStream is read by the collection itself.
+class WnEntryReader
+{
+public:
+	WnEntryReader();
+	~WnEntryReader();
+
+	status_t ReadEntries(WnXmlStreamI& stream, WnEntryCollection& collection);
+
+private:
+	WnEntryReader(const WnEntryReader&);
+	WnEntryReader& operator=(const WnEntryReader&);
+
+	void BeginEntry(const ITagSplit& tag, bool* named);
+	void AddPair(const ITagSplit& tag);
+	void EndEntry();
+	bool Put(const char* text, uint32 length);
+	void Keep(WnEntry* entry);
+	void HandOver(WnEntryCollection& collection);
+
+	// The strings of the entry being read, one after the other: its name, its URL, its pairs.
+	char* fStrings;
+	size_t fStringsLength;
+	size_t fStringsCapacity;
+	// Where each of them starts.
+	uint32* fOffsets;
+	int32 fOffsetCount;
+	int32 fOffsetCapacity;
+	bool fHasUrl;
+	int32 fPairs;
+	// The entries read, in file order.
+	WnEntry** fEntries;
+	int32 fCount;
+	int32 fCapacity;
+};
+
+#endif

@@ -1,0 +1,52 @@
+#ifndef I_TAG_SCANNER_H
+#define I_TAG_SCANNER_H
+
+#include "ITagSplit.h"
+#include "string_vec.h"
+
+class WnXmlStream;
+
+// Reads tag after tag of a markup stream, each split where it lies in a large read-ahead
+// block, for a reader that takes many tags in a row. Every tag, and the end, is what the
+// stream's ReadNextTag with both vectors would give. Finish (or the destructor) gives back what
+// was read ahead, so that the stream then stands where ReadNextTag would have left it.
+//
+// A stream that cannot seek, or whose block read fails, is read through ReadNextTag itself
+// from the position reached, which meets the failure at the same byte.
+class ITagScanner
+{
+public:
+	explicit ITagScanner(WnXmlStream& stream);
+	~ITagScanner();
+
+	// The next tag, valid until the next call; NULL where ReadNextTag would give NULL.
+	const ITagSplit* Next();
+	void Finish();
+
+private:
+	ITagScanner(const ITagScanner&);
+	ITagScanner& operator=(const ITagScanner&);
+
+	ssize_t Fill();
+	void GiveBack();
+	const ITagSplit* Through(char* tag);
+	void ReleaseTag();
+
+	WnXmlStream& fStream;
+	char* fBuffer;
+	int32 fCapacity;
+	int32 fLength;
+	int32 fConsumed;
+	// Reading in blocks; once false, every tag comes from the stream's own reader.
+	bool fAhead;
+	// No NUL in what the buffer holds, as in every file the program writes: the tags need
+	// not be searched for one.
+	bool fNulFree;
+	ITagSplit fSplit;
+	// A tag read through the stream's reader, held until the next call.
+	char* fTag;
+	string_vec fNames;
+	string_vec fValues;
+};
+
+#endif

@@ -1,0 +1,213 @@
+#include "ITagSplit.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+// The mark an escaped tag carries as its last attribute; see the writer.
+static const char ESCAPE_NAME[] = "escape";
+static const char ESCAPE_PERCENT[] = "percent";
+
+// The blank characters, looked up rather than compared three times per byte.
+static const bool kBlank[256] = {
+    false, false, false, false, false, false, false, false, false, true,  false,
+    false, false, true,  false, false, false, false, false, false, false, false,
+    false, false, false, false, false, false, false, false, false, false, true,
+};
+
+static inline bool is_blank(char c)
+{
+	return kBlank[(unsigned char)c];
+}
+
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The bytes of word equal to c flagged in their top bit; the lowest flag is always a true match.
+static inline uint64 bytes_equal(uint64 word, uint64 c)
+{
+	const uint64 ones = 0x0101010101010101ULL;
+	uint64 x = word ^ (ones * c);
+	return (x - ones) & ~x & (ones << 7);
+}
+#endif
+
+// The position of the first blank in text[from, end), or end. Names, keys and values run to
+// the next blank; eight bytes are tested at a time where the compiler allows.
+static inline uint32 next_blank(const char* text, uint32 from, uint32 end)
+{
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	while (end - from >= 8) {
+		uint64 word;
+		memcpy(&word, text + from, 8);
+		uint64 blanks = bytes_equal(word, ' ') | bytes_equal(word, '\t') | bytes_equal(word, '\r');
+		if (blanks != 0)
+			return from + (uint32)(__builtin_ctzll(blanks) >> 3);
+		from += 8;
+	}
+#endif
+	while (from < end && !is_blank(text[from]))
+		from++;
+	return from;
+}
+
+ITagSplit::ITagSplit() : fPieces(fInline), fCount(0), fCapacity(kInline), fFailed(false)
+{
+	fName.text = "";
+	fName.length = 0;
+}
+
+ITagSplit::~ITagSplit()
+{
+	if (fPieces != fInline)
+		free(fPieces);
+}
+
+void ITagSplit::SetName(const char* name, uint32 length)
+{
+	fName.text = name;
+	fName.length = length;
+	fCount = 0;
+}
+
+status_t ITagSplit::Grow()
+{
+	if (fCapacity > INT32_MAX / 4)
+		return B_NO_MEMORY;
+	int32 capacity = fCapacity * 2;
+	ITagPiece* pieces;
+	if (fPieces == fInline) {
+		pieces = static_cast<ITagPiece*>(malloc(capacity * 2 * sizeof(ITagPiece)));
+		if (pieces != NULL)
+			memcpy(pieces, fInline, fCount * 2 * sizeof(ITagPiece));
+	} else
+		pieces = static_cast<ITagPiece*>(realloc(fPieces, capacity * 2 * sizeof(ITagPiece)));
+	if (pieces == NULL)
+		return B_NO_MEMORY;
+	fPieces = pieces;
+	fCapacity = capacity;
+	return B_OK;
+}
+
+status_t ITagSplit::Split(char* text, uint32 length, bool attributes)
+{
+	// The name is the whole text when it holds no blank, else its first token.
+	// The first byte belongs to the name whatever it is, a leading blank too.
+	uint32 end = length > 0 ? next_blank(text, 1, length) : 0;
+	SetName(text, end);
+	if (end == length || !attributes)
+		return B_OK;
+	fFailed = false;
+	SplitAttributes(text, length, end);
+	DecodeEscaped();
+	return fFailed ? (status_t)B_NO_MEMORY : (status_t)B_OK;
+}
+
+// Key: blanks skipped, then up to the next blank. Value: blanks and at most one "=" skipped,
+// then a quoted run up to the next double quote (the byte after the opening quote always
+// taken), or a bare run up to the next blank. Pairs stop at the end of the text or when a
+// pass makes no progress.
+void ITagSplit::SplitAttributes(char* text, uint32 length, uint32 start)
+{
+	uint32 position = start;
+	uint32 previousKeyEnd = start;
+	while (true) {
+		uint32 keyStart = position;
+		while (keyStart < length && is_blank(text[keyStart]))
+			keyStart++;
+		if (keyStart >= length)
+			return;
+		uint32 keyEnd = next_blank(text, keyStart + 1, length);
+		if (keyEnd >= length)
+			return;
+
+		uint32 at = keyEnd;
+		bool equalsSeen = false;
+		// The separator as the writer makes it, taken in one step.
+		if (length - at > 3 && text[at] == ' ' && text[at + 1] == '=' && text[at + 2] == ' ') {
+			at += 3;
+			equalsSeen = true;
+		}
+		while (at < length) {
+			char c = text[at];
+			if (is_blank(c))
+				at++;
+			else if (c == '=' && !equalsSeen) {
+				equalsSeen = true;
+				at++;
+			} else
+				break;
+		}
+		bool haveValue = false;
+		uint32 valueStart = at;
+		uint32 valueEnd = at;
+		if (at >= length) {
+			position = at;
+		} else if (text[at] != '"') {
+			valueEnd = next_blank(text, at + 1, length);
+			haveValue = true;
+			position = valueEnd;
+		} else {
+			valueStart = at + 1;
+			if (valueStart >= length) {
+				position = valueStart + 1;
+			} else {
+				const void* quote = memchr(text + valueStart + 1, '"', length - (valueStart + 1));
+				valueEnd =
+				    quote != NULL ? (uint32)(static_cast<const char*>(quote) - text) : length;
+				haveValue = true;
+				position = valueEnd + 1;
+			}
+		}
+		if (haveValue && AddPair(text + keyStart, keyEnd - keyStart, text + valueStart,
+		                         valueEnd - valueStart) != B_OK) {
+			fFailed = true;
+			return;
+		}
+		if (position >= length)
+			return;
+		if (keyEnd == previousKeyEnd)
+			return;
+		previousKeyEnd = keyEnd;
+	}
+}
+
+static inline int hex_digit(char c)
+{
+	if (c >= '0' && c <= '9')
+		return c - '0';
+	if (c >= 'A' && c <= 'F')
+		return c - 'A' + 10;
+	if (c >= 'a' && c <= 'f')
+		return c - 'a' + 10;
+	return -1;
+}
+
+// Decodes "%XX" within the piece, in place; "%00" gives no byte, a "%" without two hex digits
+// stays.
+static void percent_decode(ITagPiece& piece)
+{
+	char* out = const_cast<char*>(piece.text);
+	const char* in = piece.text;
+	const char* end = piece.text + piece.length;
+	while (in < end) {
+		int high = in[0] == '%' && in + 1 < end ? hex_digit(in[1]) : -1;
+		int low = high >= 0 && in + 2 < end ? hex_digit(in[2]) : -1;
+		if (low < 0) {
+			*out++ = *in++;
+			continue;
+		}
+		char c = (char)(high * 16 + low);
+		if (c != '\0')
+			*out++ = c;
+		in += 3;
+	}
+	piece.length = (uint32)(out - piece.text);
+}
+
+void ITagSplit::DecodeEscaped()
+{
+	if (fCount == 0 || !KeyAt(fCount - 1).Is(ESCAPE_NAME) ||
+	    !ValueAt(fCount - 1).Is(ESCAPE_PERCENT))
+		return;
+	fCount--;
+	for (int32 i = 0; i < fCount; i++)
+		percent_decode(fPieces[i * 2 + 1]);
+}
