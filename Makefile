@@ -38,7 +38,7 @@ test-tsan: deps
 	@cmake -S . -B build-tsan -DWN_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/kit/tsan.supp \
-		ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 900 -L kit
+		ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 900 -L 'kit|program'
 
 fuzz:
 	@sh tools/install-deps.sh fuzz

@@ -21,8 +21,6 @@ static int open_directory(int at, const char* path)
 	return fd;
 }
 
-BDirectory::BDirectory() : fPath(NULL), fListing(NULL) {}
-
 BDirectory::BDirectory(const char* path) : fPath(NULL), fListing(NULL)
 {
 	SetTo(path);
@@ -58,11 +56,6 @@ void BDirectory::Unset()
 	free(fPath);
 	fPath = NULL;
 	BNode::Unset();
-}
-
-const char* BDirectory::Path() const
-{
-	return fPath;
 }
 
 bool BDirectory::Contains(const char* path, int32 nodeFlags) const
@@ -157,13 +150,4 @@ status_t BDirectory::GetNextEntry(BEntry* entry, bool traverse)
 			return path.InitCheck();
 		return entry->SetTo(path.Path(), traverse);
 	}
-}
-
-status_t BDirectory::Rewind()
-{
-	if (fCStatus != B_OK)
-		return fCStatus;
-	if (fListing != NULL)
-		rewinddir((DIR*)fListing);
-	return B_OK;
 }

@@ -9,13 +9,8 @@ class BEntry;
 class BDirectory : public BNode
 {
 public:
-	BDirectory();
 	BDirectory(const char* path);
 	virtual ~BDirectory();
-
-	status_t SetTo(const char* path);
-	void Unset();
-	const char* Path() const; // the path it was opened with, NULL when not initialised
 
 	// True when the directory holds an entry of that relative name and kind.
 	bool Contains(const char* path, int32 nodeFlags = B_ANY_NODE) const;
@@ -24,12 +19,17 @@ public:
 	status_t CreateDirectory(const char* path, BDirectory* dir);
 
 	// The entries of the directory one by one ("." and ".." left out), B_ENTRY_NOT_FOUND after
-	// the last; Rewind starts again from the first.
+	// the last.
 	status_t GetNextEntry(BEntry* entry, bool traverse = false);
-	status_t Rewind();
 
 private:
-	char* fPath;
+	BDirectory(const BDirectory&);
+	BDirectory& operator=(const BDirectory&);
+
+	status_t SetTo(const char* path);
+	void Unset();
+
+	char* fPath;    // the path it was opened with
 	void* fListing; // the open listing of GetNextEntry
 };
 

@@ -14,7 +14,6 @@ public:
 	virtual ~BEntry();
 
 	status_t SetTo(const char* path, bool traverse = false);
-	void Unset();
 	status_t InitCheck() const;
 
 	bool Exists() const;
@@ -31,6 +30,8 @@ public:
 private:
 	BEntry(const BEntry&);
 	BEntry& operator=(const BEntry&);
+
+	void Unset();
 
 	char* fPath;
 	status_t fCStatus;

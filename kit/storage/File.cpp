@@ -108,8 +108,6 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 	}
 	if (openMode & B_CREATE_FILE)
 		flags |= O_CREAT;
-	if (openMode & B_ERASE_FILE)
-		flags |= O_TRUNC;
 	if (openMode & B_FAIL_IF_EXISTS)
 		flags |= O_CREAT | O_EXCL; // failing if it exists only means something when creating
 
@@ -145,9 +143,6 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 		return fCStatus = status;
 	}
 
-	// Opening at the end places the position there; writes still go where the position is.
-	if (openMode & B_OPEN_AT_END)
-		fBuffer->position = info.st_size;
 	fMode = openMode;
 	return fCStatus = B_OK;
 }
@@ -360,25 +355,6 @@ off_t BFile::Position() const
 	if (fCStatus != B_OK)
 		return fCStatus;
 	return fBuffer->position;
-}
-
-status_t BFile::SetSize(off_t size)
-{
-	if (fCStatus != B_OK)
-		return fCStatus;
-	if (size < 0)
-		return B_BAD_VALUE;
-	status_t status = Flush();
-	if (status != B_OK)
-		return status;
-	fBuffer->length = 0;
-	int result;
-	do
-		result = ftruncate(fFd, size);
-	while (result < 0 && errno == EINTR);
-	if (result < 0)
-		return status_for_errno(errno);
-	return B_OK;
 }
 
 status_t BFile::GetSize(off_t* size) const

@@ -16,24 +16,23 @@ public:
 	status_t SetTo(const char* path, uint32 openMode);
 	void Unset();
 
-	bool IsReadable() const;
-	bool IsWritable() const;
-
 	virtual ssize_t Read(void* buffer, size_t size);
 	virtual ssize_t Write(const void* buffer, size_t size);
 	virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
 	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
 	virtual off_t Seek(off_t position, uint32 seekMode);
 	virtual off_t Position() const;
-	virtual status_t SetSize(off_t size);
-	virtual status_t GetSize(off_t* size) const;
+	status_t GetSize(off_t* size) const;
 
-	// Writes out what is buffered; B_OK or the error of the first write that failed.
-	status_t Flush();
-	// Flush, then fsync: the data is on the disk when it returns B_OK.
+	// Writes out what is buffered, then fsyncs: the data is on the disk when it returns B_OK.
 	status_t Sync();
 
 private:
+	bool IsReadable() const;
+	bool IsWritable() const;
+	// Writes out what is buffered; B_OK or the error of the first write that failed.
+	status_t Flush();
+
 	class Buffer;
 	Buffer* fBuffer;
 	uint32 fMode;

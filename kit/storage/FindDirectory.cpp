@@ -38,40 +38,26 @@ static status_t create_folders(const std::string& path)
 	return B_OK;
 }
 
-status_t find_directory(directory_which which, BPath* path, bool createIt, BVolume* volume)
+// The settings folder is made whether createIt is given or not: the platform always has one.
+status_t find_directory(directory_which which, BPath* path, bool, BVolume* volume)
 {
-	if (path == NULL || volume != NULL)
+	if (path == NULL || volume != NULL || which != B_USER_SETTINGS_DIRECTORY)
 		return B_BAD_VALUE;
 
+	// The XDG rule: a relative XDG_CONFIG_HOME is invalid and must be ignored.
+	const char* config = getenv("XDG_CONFIG_HOME");
 	const char* home = getenv("HOME");
 	std::string found;
-	switch (which) {
-	case B_USER_DIRECTORY:
-		if (!is_absolute(home))
-			return B_ENTRY_NOT_FOUND;
-		found = home;
-		break;
-	case B_USER_SETTINGS_DIRECTORY: {
-		// The XDG rule: a relative XDG_CONFIG_HOME is invalid and must be ignored.
-		const char* config = getenv("XDG_CONFIG_HOME");
-		if (is_absolute(config))
-			found = config;
-		else if (is_absolute(home))
-			found = std::string(home) + "/.config";
-		else
-			return B_ENTRY_NOT_FOUND;
-		break;
-	}
-	default:
-		return B_BAD_VALUE;
-	}
+	if (is_absolute(config))
+		found = config;
+	else if (is_absolute(home))
+		found = std::string(home) + "/.config";
+	else
+		return B_ENTRY_NOT_FOUND;
 
-	// The platform always has a settings folder; here it is made, as the XDG rules ask, the
-	// first time it is looked up.
-	if (createIt || which == B_USER_SETTINGS_DIRECTORY) {
-		status_t status = create_folders(found);
-		if (status != B_OK)
-			return status;
-	}
+	// Made, as the XDG rules ask, the first time it is looked up.
+	status_t status = create_folders(found);
+	if (status != B_OK)
+		return status;
 	return path->SetTo(found.c_str());
 }

@@ -8,8 +8,7 @@ class BVolume;
 
 enum directory_which
 {
-	B_USER_DIRECTORY = 3000,
-	B_USER_SETTINGS_DIRECTORY,
+	B_USER_SETTINGS_DIRECTORY = 3001,
 };
 
 // B_USER_SETTINGS_DIRECTORY: $XDG_CONFIG_HOME when it is set and absolute, else $HOME/.config.

@@ -48,19 +48,6 @@ status_t BNode::SetPermissions(uint32 permissions)
 	return B_OK;
 }
 
-status_t BNode::GetPermissions(uint32* permissions) const
-{
-	if (permissions == NULL)
-		return B_BAD_VALUE;
-	if (fCStatus != B_OK)
-		return fCStatus;
-	struct stat info;
-	if (fstat(fFd, &info) != 0)
-		return status_for_errno(errno);
-	*permissions = info.st_mode & 07777;
-	return B_OK;
-}
-
 status_t BNode::Lock()
 {
 	if (fCStatus != B_OK)
@@ -103,35 +90,4 @@ ssize_t BNode::WriteAttr(const char* name, type_code, off_t offset, const void* 
 	if (fsetxattr(fFd, attribute_name(name).c_str(), buffer, length, 0) != 0)
 		return status_for_errno(errno);
 	return length;
-}
-
-ssize_t BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer,
-                        size_t length) const
-{
-	if (fCStatus != B_OK)
-		return fCStatus;
-	if (name == NULL || name[0] == '\0' || (buffer == NULL && length > 0) || offset != 0)
-		return B_BAD_VALUE;
-	std::string key = attribute_name(name);
-	ssize_t size = fgetxattr(fFd, key.c_str(), buffer, length);
-	if (size >= 0)
-		return size;
-	if (errno != ERANGE)
-		return status_for_errno(errno);
-
-	// The attribute is longer than the buffer: hand out its beginning.
-	for (;;) {
-		ssize_t full = fgetxattr(fFd, key.c_str(), NULL, 0);
-		if (full < 0)
-			return status_for_errno(errno);
-		std::vector<char> whole(full);
-		size = fgetxattr(fFd, key.c_str(), whole.data(), whole.size());
-		if (size < 0 && errno == ERANGE)
-			continue; // it grew in between
-		if (size < 0)
-			return status_for_errno(errno);
-		size_t copied = (size_t)size < length ? size : length;
-		memcpy(buffer, whole.data(), copied);
-		return copied;
-	}
 }

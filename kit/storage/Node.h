@@ -15,7 +15,6 @@ public:
 
 	// Access bits of the node, as chmod takes them.
 	status_t SetPermissions(uint32 permissions);
-	status_t GetPermissions(uint32* permissions) const;
 
 	// Exclusive access among the processes that lock the same node; Lock waits for it. The lock
 	// goes with the node object.
@@ -24,11 +23,9 @@ public:
 	// Puts what the system holds of the node (a folder: its entries) on the disk.
 	status_t Sync();
 
-	// Extended attributes (user namespace). Write returns the bytes written or an error.
+	// An extended attribute (user namespace); the bytes written or an error.
 	ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
 	                  size_t length);
-	ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
-	                 size_t length) const;
 
 protected:
 	int fFd;

@@ -7,17 +7,15 @@
 class BNodeInfo
 {
 public:
-	BNodeInfo();
 	BNodeInfo(BNode* node);
 	virtual ~BNodeInfo();
 
-	status_t SetTo(BNode* node);
-	status_t InitCheck() const;
-
 	status_t SetType(const char* type);
-	status_t GetType(char* type) const; // type holds at least B_MIME_TYPE_LENGTH bytes
 
 private:
+	BNodeInfo(const BNodeInfo&);
+	BNodeInfo& operator=(const BNodeInfo&);
+
 	BNode* fNode;
 	status_t fCStatus;
 };

@@ -1,7 +1,5 @@
 #include "Path.h"
 
-#include "Directory.h"
-
 #include <stdlib.h>
 #include <string.h>
 
@@ -41,38 +39,9 @@ BPath::BPath(const char* dir, const char* leaf, bool normalize) : fName(NULL), f
 	SetTo(dir, leaf, normalize);
 }
 
-BPath::BPath(const BDirectory* dir, const char* leaf, bool normalize)
-    : fName(NULL), fStatus(B_NO_INIT)
-{
-	if (dir == NULL || dir->InitCheck() != B_OK) {
-		fStatus = B_BAD_VALUE;
-		return;
-	}
-	SetTo(dir->Path(), leaf, normalize);
-}
-
-BPath::BPath(const BPath& other) : fName(NULL), fStatus(B_NO_INIT)
-{
-	*this = other;
-}
-
 BPath::~BPath()
 {
 	Unset();
-}
-
-BPath& BPath::operator=(const BPath& other)
-{
-	if (this == &other)
-		return *this;
-	Unset();
-	fStatus = other.fStatus;
-	if (other.fName == NULL)
-		return *this;
-	fName = strdup(other.fName);
-	if (fName == NULL)
-		fStatus = B_NO_MEMORY;
-	return *this;
 }
 
 status_t BPath::InitCheck() const

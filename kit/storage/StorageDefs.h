@@ -13,9 +13,7 @@ enum
 	B_WRITE_ONLY = 0x0001,
 	B_READ_WRITE = 0x0002,
 	B_CREATE_FILE = 0x0100,
-	B_ERASE_FILE = 0x0200,
 	B_FAIL_IF_EXISTS = 0x0400,
-	B_OPEN_AT_END = 0x0800,
 };
 
 // Node kinds for BDirectory::Contains.

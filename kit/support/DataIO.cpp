@@ -29,16 +29,6 @@ ssize_t BPositionIO::Write(const void* buffer, size_t size)
 	return result;
 }
 
-status_t BPositionIO::SetSize(off_t)
-{
-	return B_ERROR;
-}
-
-status_t BPositionIO::GetSize(off_t*) const
-{
-	return B_ERROR;
-}
-
 // The new position for a seek from a stream of the given length, or a negative error.
 static off_t seek_target(off_t position, uint32 seekMode, off_t current, off_t length)
 {
@@ -64,14 +54,13 @@ static off_t seek_target(off_t position, uint32 seekMode, off_t current, off_t l
 // #pragma mark - BMemoryIO
 
 BMemoryIO::BMemoryIO(void* buffer, size_t length)
-    : fReadOnly(false), fBuffer(static_cast<char*>(buffer)), fLength(length), fBufferSize(length),
-      fPosition(0)
+    : fReadOnly(false), fBuffer(static_cast<char*>(buffer)), fLength(length), fPosition(0)
 {
 }
 
 BMemoryIO::BMemoryIO(const void* buffer, size_t length)
     : fReadOnly(true), fBuffer(const_cast<char*>(static_cast<const char*>(buffer))),
-      fLength(length), fBufferSize(length), fPosition(0)
+      fLength(length), fPosition(0)
 {
 }
 
@@ -97,14 +86,12 @@ ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
 	if (buffer == NULL || position < 0)
 		return B_BAD_VALUE;
 	// The buffer is the caller's and cannot grow: what does not fit is not written.
-	if ((size_t)position >= fBufferSize)
+	if ((size_t)position >= fLength)
 		return 0;
-	size_t room = fBufferSize - (size_t)position;
+	size_t room = fLength - (size_t)position;
 	if (size > room)
 		size = room;
 	memcpy(fBuffer + position, buffer, size);
-	if ((size_t)position + size > fLength)
-		fLength = (size_t)position + size;
 	return (ssize_t)size;
 }
 
@@ -122,19 +109,12 @@ off_t BMemoryIO::Position() const
 	return fPosition;
 }
 
-status_t BMemoryIO::SetSize(off_t size)
-{
-	if (fReadOnly)
-		return B_NOT_ALLOWED;
-	if (size < 0 || (size_t)size > fBufferSize)
-		return B_ERROR;
-	fLength = (size_t)size;
-	return B_OK;
-}
-
 // #pragma mark - BMallocIO
 
-BMallocIO::BMallocIO() : fBlockSize(256), fMallocSize(0), fLength(0), fData(NULL), fPosition(0) {}
+// The buffer grows by whole blocks.
+static const size_t kBlockSize = 256;
+
+BMallocIO::BMallocIO() : fMallocSize(0), fLength(0), fData(NULL), fPosition(0) {}
 
 BMallocIO::~BMallocIO()
 {
@@ -176,7 +156,7 @@ ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
 		if ((size_t)position <= fLength && end <= fMallocSize) {
 			fLength = end;
 		} else {
-			status_t status = SetSize((off_t)end);
+			status_t status = Extend(end);
 			if (status != B_OK)
 				return status;
 		}
@@ -199,32 +179,23 @@ off_t BMallocIO::Position() const
 	return fPosition;
 }
 
-status_t BMallocIO::SetSize(off_t size)
+status_t BMallocIO::Extend(size_t length)
 {
-	if (size < 0)
-		return B_BAD_VALUE;
-	size_t newLength = (size_t)size;
-	if (newLength > fMallocSize) {
+	if (length > fMallocSize) {
 		// Grow geometrically so that a document written piece by piece costs linear time.
 		size_t newSize = fMallocSize * 2;
-		if (newSize < newLength)
-			newSize = newLength;
-		newSize = (newSize + fBlockSize - 1) / fBlockSize * fBlockSize;
+		if (newSize < length)
+			newSize = length;
+		newSize = (newSize + kBlockSize - 1) / kBlockSize * kBlockSize;
 		char* data = static_cast<char*>(realloc(fData, newSize));
 		if (data == NULL)
 			return B_NO_MEMORY;
 		fData = data;
 		fMallocSize = newSize;
 	}
-	if (newLength > fLength)
-		memset(fData + fLength, 0, newLength - fLength);
-	fLength = newLength;
+	memset(fData + fLength, 0, length - fLength);
+	fLength = length;
 	return B_OK;
-}
-
-void BMallocIO::SetBlockSize(size_t blockSize)
-{
-	fBlockSize = blockSize == 0 ? 1 : blockSize;
 }
 
 const void* BMallocIO::Buffer() const

@@ -38,9 +38,6 @@ public:
 	// The new position, or a negative error code. seekMode is SEEK_SET, SEEK_CUR or SEEK_END.
 	virtual off_t Seek(off_t position, uint32 seekMode) = 0;
 	virtual off_t Position() const = 0;
-
-	virtual status_t SetSize(off_t size);
-	virtual status_t GetSize(off_t* size) const;
 };
 
 // A stream over a caller's fixed buffer; a read-only one when built on a const buffer.
@@ -55,13 +52,11 @@ public:
 	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
 	virtual off_t Seek(off_t position, uint32 seekMode);
 	virtual off_t Position() const;
-	virtual status_t SetSize(off_t size);
 
 private:
 	bool fReadOnly;
 	char* fBuffer;
 	size_t fLength;
-	size_t fBufferSize;
 	off_t fPosition;
 };
 
@@ -78,14 +73,14 @@ public:
 	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
 	virtual off_t Seek(off_t position, uint32 seekMode);
 	virtual off_t Position() const;
-	virtual status_t SetSize(off_t size);
 
-	void SetBlockSize(size_t blockSize);
 	const void* Buffer() const;
 	size_t BufferLength() const;
 
 private:
-	size_t fBlockSize;
+	// Makes the stream length bytes long, the new bytes zeros.
+	status_t Extend(size_t length);
+
 	size_t fMallocSize;
 	size_t fLength;
 	char* fData;

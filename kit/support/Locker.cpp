@@ -75,9 +75,3 @@ bool BLocker::IsLocked() const
 	std::lock_guard<std::mutex> guard(fPrivate->fMutex);
 	return fPrivate->fCount > 0 && fPrivate->fOwner == std::this_thread::get_id();
 }
-
-int32 BLocker::CountLocks() const
-{
-	std::lock_guard<std::mutex> guard(fPrivate->fMutex);
-	return fPrivate->fCount;
-}

@@ -16,7 +16,6 @@ public:
 	status_t LockWithTimeout(bigtime_t timeout); // microseconds; B_TIMED_OUT
 	void Unlock();
 	bool IsLocked() const; // held by the calling thread
-	int32 CountLocks() const;
 
 private:
 	BLocker(const BLocker&);

@@ -3,33 +3,14 @@
 #include <stdlib.h>
 #include <string.h>
 
-BString::BString() : fData(NULL), fLength(0) {}
-
 BString::BString(const char* string) : fData(NULL), fLength(0)
 {
 	SetTo(string);
 }
 
-BString::BString(const BString& other) : fData(NULL), fLength(0)
-{
-	Replace(other.fData, other.fLength);
-}
-
 BString::~BString()
 {
 	free(fData);
-}
-
-BString& BString::operator=(const BString& other)
-{
-	if (this != &other)
-		Replace(other.fData, other.fLength);
-	return *this;
-}
-
-BString& BString::operator=(const char* string)
-{
-	return SetTo(string);
 }
 
 BString& BString::SetTo(const char* string)
@@ -42,16 +23,6 @@ BString& BString::SetTo(const char* string)
 	return *this;
 }
 
-BString& BString::SetTo(const char* string, int32 length)
-{
-	if (string == NULL || length <= 0) {
-		Replace(NULL, 0);
-		return *this;
-	}
-	Replace(string, (int32)strnlen(string, (size_t)length));
-	return *this;
-}
-
 const char* BString::String() const
 {
 	return fData != NULL ? fData : "";
@@ -60,22 +31,6 @@ const char* BString::String() const
 int32 BString::Length() const
 {
 	return fLength;
-}
-
-bool BString::operator==(const char* string) const
-{
-	return strcmp(String(), string != NULL ? string : "") == 0;
-}
-
-BString& BString::Truncate(int32 newLength)
-{
-	if (newLength < 0)
-		newLength = 0;
-	if (newLength < fLength) {
-		fLength = newLength;
-		fData[fLength] = '\0';
-	}
-	return *this;
 }
 
 BString& BString::Append(const char* string)

@@ -8,29 +8,21 @@
 class BString
 {
 public:
-	BString();
 	BString(const char* string);
-	BString(const BString& other);
 	~BString();
 
-	BString& operator=(const BString& other);
-	BString& operator=(const char* string);
-
 	BString& SetTo(const char* string);
-	// At most length bytes of string, fewer when it ends sooner.
-	BString& SetTo(const char* string, int32 length);
 
 	const char* String() const;
 	int32 Length() const;
 
-	bool operator==(const char* string) const;
-	bool operator!=(const char* string) const { return !(*this == string); }
-
-	BString& Truncate(int32 newLength);
 	BString& Append(const char* string);
 	BString& operator+=(const char* string) { return Append(string); }
 
 private:
+	BString(const BString&);
+	BString& operator=(const BString&);
+
 	bool Replace(const char* bytes, int32 length);
 
 	char* fData;

@@ -34,10 +34,8 @@ TEST(MemoryIO, WritesStayInsideTheCallersBuffer)
 	EXPECT_EQ(2, io.Write("abcd", 4));
 	EXPECT_EQ(0, io.Write("e", 1));
 	EXPECT_EQ(0, memcmp(buffer, "xxxab!", 6));
-	EXPECT_NE(B_OK, io.SetSize(6));
-	EXPECT_EQ(B_OK, io.SetSize(2));
-	char out[4];
-	EXPECT_EQ(2, io.ReadAt(0, out, 4));
+	char out[8];
+	EXPECT_EQ(5, io.ReadAt(0, out, 8));
 }
 
 TEST(MemoryIO, ConstBufferIsReadOnly)
@@ -66,22 +64,14 @@ TEST(MallocIO, GrowsWhenWrittenAndFillsGapsWithZeros)
 	EXPECT_EQ(3, io.WriteAt(0, "bcd", 3));
 	EXPECT_EQ(0, memcmp(io.Buffer(), "bcda", 4));
 	EXPECT_EQ(1012, io.Position());
-
-	EXPECT_EQ(B_OK, io.SetSize(2));
-	EXPECT_EQ("bc", contents(io));
-	char out[4];
-	EXPECT_EQ(0, io.ReadAt(2, out, 4));
-	EXPECT_EQ(B_OK, io.SetSize(4));
-	EXPECT_EQ(std::string("bc\0\0", 4), contents(io));
+	EXPECT_EQ(1012u, io.BufferLength());
 }
 
-// An append that fits the storage is not cleared first; the storage still holds what a shrink
-// cut off, which must not show in a gap.
-TEST(MallocIO, WritesAfterAShrinkShowNoOldBytes)
+// An append that fits the storage is not cleared first; a gap inside the storage still is.
+TEST(MallocIO, AppendsThatFitTheStorageKeepGapsZero)
 {
 	BMallocIO io;
-	io.Write("abcdefgh", 8);
-	EXPECT_EQ(B_OK, io.SetSize(2));
+	io.Write("ab", 2);
 	EXPECT_EQ(2, io.WriteAt(1, "xy", 2));
 	EXPECT_EQ("axy", contents(io));
 	EXPECT_EQ(1, io.WriteAt(5, "z", 1));
@@ -204,33 +194,25 @@ TEST(Message, BooleansKeepTheirValueAndTheirType)
 
 TEST(String, NeverNullAndCopiesWhatItIsGiven)
 {
-	BString empty;
+	BString empty(NULL);
 	ASSERT_NE(nullptr, empty.String());
 	EXPECT_STREQ("", empty.String());
 	EXPECT_EQ(0, empty.Length());
-	EXPECT_TRUE(empty == "");
 
 	char text[] = "hello";
 	BString s(text);
 	text[0] = 'j';
-	EXPECT_TRUE(s == "hello");
-	BString copy(s);
+	EXPECT_STREQ("hello", s.String());
 	s.Append(" world");
-	EXPECT_STREQ("hello world", s.String());
-	EXPECT_EQ(11, s.Length());
-	EXPECT_STREQ("hello", copy.String());
+	s += "!";
+	s += "";
+	EXPECT_STREQ("hello world!", s.String());
+	EXPECT_EQ(12, s.Length());
 
-	s.SetTo("abcdef", 3);
-	EXPECT_STREQ("abc", s.String());
-	s.SetTo("ab", 10);
-	EXPECT_STREQ("ab", s.String());
-	s = "xyz";
-	s.Truncate(1);
-	EXPECT_STREQ("x", s.String());
-	EXPECT_EQ(1, s.Length());
-	s.Truncate(5);
-	EXPECT_STREQ("x", s.String());
+	s.SetTo(text);
+	EXPECT_STREQ("jello", s.String());
+	EXPECT_EQ(5, s.Length());
 	s.SetTo(NULL);
 	EXPECT_STREQ("", s.String());
-	EXPECT_STREQ("hello", copy.String());
+	EXPECT_EQ(0, s.Length());
 }

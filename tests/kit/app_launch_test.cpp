@@ -2,8 +2,8 @@
 // itself to the running copy and ends with status 0 before it opens the display, and the
 // running copy brings its windows to the front, the main window last. A copy killed outright
 // leaves nothing that stops the next start; users, settings folders and launch flags that
-// differ never meet. The test executable runs itself as the copies, in the role named by
-// WN_LAUNCH_ROLE.
+// differ never meet. The test executable runs itself as the copies, in the role LaunchCopy;
+// WN_LAUNCH_ROLE says which launch flags a copy has.
 
 #include <AppDefs.h>
 #include <Application.h>
@@ -101,12 +101,11 @@ public:
 	BWindow* fOther = NULL;
 };
 
-TEST(LaunchChild, Role)
+WN_ROLE(LaunchCopy)
 {
 	const char* role = getenv("WN_LAUNCH_ROLE");
-	if (role == NULL)
-		GTEST_SKIP() << "only run as a child process";
-	uint32 flags = strcmp(role, "multiple") == 0 ? B_MULTIPLE_LAUNCH : B_SINGLE_LAUNCH;
+	uint32 flags =
+	    role != NULL && strcmp(role, "multiple") == 0 ? B_MULTIPLE_LAUNCH : B_SINGLE_LAUNCH;
 	LaunchApplication* app = new LaunchApplication(flags);
 	Report("constructed");
 	app->fMain = new PlainWindow(BRect(40, 40, 299, 199), "Main");
@@ -121,7 +120,7 @@ TEST(LaunchChild, Role)
 	app->Run();
 	Report("ended");
 	delete app;
-	_exit(0);
+	return 0;
 }
 
 // A copy, and what it has reported so far.
@@ -141,7 +140,7 @@ Child StartCopy(const std::string& role, const Environment& changes)
 	ChangeEnvironment(env, changes);
 	env["WN_LAUNCH_ROLE"] = role;
 	Child child;
-	static_cast<RoleChild&>(child) = StartRole("LaunchChild.Role", env);
+	static_cast<RoleChild&>(child) = StartRole("LaunchCopy", env);
 	return child;
 }
 

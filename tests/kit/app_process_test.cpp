@@ -1,7 +1,7 @@
 // Whole processes: a termination signal quits the application normally; a display that cannot
 // be opened ends the process with one line and status 1; numbers keep the C form under a
-// locale with a decimal comma. The test executable runs itself as the child, in the role named
-// by WN_CHILD_ROLE.
+// locale with a decimal comma. The test executable runs itself as the child, in the role
+// ApplicationChild; WN_CHILD_ROLE says what the child does.
 
 #include <AppDefs.h>
 #include <Application.h>
@@ -55,7 +55,7 @@ RoleChild StartChild(const std::string& role, const Environment& changes,
 	Environment env = CurrentEnvironment();
 	ChangeEnvironment(env, changes);
 	env["WN_CHILD_ROLE"] = role;
-	return StartRole("ChildProcess.Role", env, arguments);
+	return StartRole("ApplicationChild", env, arguments);
 }
 
 // The child's exit status; one that has not ended within 10 seconds is killed (-1).
@@ -81,15 +81,13 @@ void ReportNumbers()
 	Report(std::string("ctype ") + (ctype != NULL ? ctype : "unknown"));
 }
 
-TEST(ChildProcess, Role)
+WN_ROLE(ApplicationChild)
 {
 	const char* role = getenv("WN_CHILD_ROLE");
-	if (role == NULL)
-		GTEST_SKIP() << "only run as a child process";
 	// Every role constructs the application; without a display that ends the process.
 	ReportingApplication* app = new ReportingApplication;
 	Report("constructed");
-	if (strcmp(role, "locale") == 0) {
+	if (role != NULL && strcmp(role, "locale") == 0) {
 		ReportNumbers();
 		app->PostMessage(B_QUIT_REQUESTED);
 	}
@@ -97,7 +95,7 @@ TEST(ChildProcess, Role)
 	app->Run();
 	Report("ended");
 	delete app;
-	_exit(0);
+	return 0;
 }
 
 class Signals : public ::testing::TestWithParam<int>

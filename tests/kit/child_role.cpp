@@ -10,6 +10,24 @@
 
 extern char** environ;
 
+// Made on first use: the registrations run as static initializers, in any order.
+static std::map<std::string, RoleFunction>& Roles()
+{
+	static std::map<std::string, RoleFunction> roles;
+	return roles;
+}
+
+RoleRegistration::RoleRegistration(const char* name, RoleFunction function)
+{
+	Roles()[name] = function;
+}
+
+RoleFunction FindRole(const char* name)
+{
+	auto found = Roles().find(name);
+	return found != Roles().end() ? found->second : NULL;
+}
+
 Environment CurrentEnvironment()
 {
 	Environment env;
@@ -41,7 +59,7 @@ void RoleChild::Close()
 	report = errors = -1;
 }
 
-RoleChild StartRole(const std::string& test, Environment env,
+RoleChild StartRole(const std::string& role, Environment env,
                     const std::vector<std::string>& arguments)
 {
 	RoleChild child;
@@ -54,7 +72,7 @@ RoleChild StartRole(const std::string& test, Environment env,
 		return child;
 	}
 	env["WN_CHILD_FD"] = "3";
-	env["GTEST_FILTER"] = test;
+	env["WN_ROLE"] = role;
 	// Everything the child needs is made before the fork: it only execs.
 	std::vector<std::string> entries;
 	for (const auto& pair : env)

@@ -1,15 +1,34 @@
 #ifndef WN_TEST_CHILD_ROLE_H
 #define WN_TEST_CHILD_ROLE_H
 
-// A test executable that runs itself again as a child, in a role: the child runs only the test
-// that plays the role, reports what happened through descriptor 3 (named by WN_CHILD_FD) and
-// writes its errors into a pipe of the parent's.
+// A test executable that runs itself again as a child, in a role: the child runs only the
+// function registered for the role (WN_ROLE), not the tests, reports what happened through
+// descriptor 3 (named by WN_CHILD_FD) and writes its errors into a pipe of the parent's. The
+// executable's main (role_main.cpp) chooses between the role and the tests.
 
 #include <chrono>
 #include <map>
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
+
+// What a child runs in a role; what it returns is the child's exit status.
+typedef int (*RoleFunction)();
+
+// Registers function as the role name; WN_ROLE does it before main.
+struct RoleRegistration
+{
+	RoleRegistration(const char* name, RoleFunction function);
+};
+
+// The role run by a child of StartRole(#Name, ...):  WN_ROLE(Name) { ...; return status; }
+#define WN_ROLE(Name)                                                                              \
+	static int Name##Role();                                                                       \
+	static RoleRegistration Name##Registration(#Name, Name##Role);                                 \
+	static int Name##Role()
+
+// The function registered as the role name, or NULL.
+RoleFunction FindRole(const char* name);
 
 // Variables by name.
 typedef std::map<std::string, std::string> Environment;
@@ -31,10 +50,10 @@ struct RoleChild
 	void Close();
 };
 
-// Starts this executable again, running only test ("Suite.Role"), with the environment env and
+// Starts this executable again in role (a WN_ROLE name), with the environment env and
 // WN_CHILD_FD=3, and the arguments after its name; its standard output goes to /dev/null. The
-// test is chosen through the environment, so the command line holds only those arguments.
-RoleChild StartRole(const std::string& test, Environment env,
+// role is chosen through the environment, so the command line holds only those arguments.
+RoleChild StartRole(const std::string& role, Environment env,
                     const std::vector<std::string>& arguments = {});
 
 // In the child: the line, with a line feed, to the parent. Nothing outside a child.

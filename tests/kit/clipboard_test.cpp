@@ -2,6 +2,7 @@
 // real X server another program reads those same bytes.
 
 #include "app_fixture.h"
+#include "child_role.h"
 
 #include <Clipboard.h>
 
@@ -250,9 +251,8 @@ Owner StartOwner(const std::string& display)
 		dup2(devnull, 1);
 		setenv("QT_QPA_PLATFORM", "xcb", 1);
 		setenv("DISPLAY", display.c_str(), 1);
-		setenv("WN_CLIPBOARD_OWNER", "1", 1);
-		execl("/proc/self/exe", "clipboard_tests", "--gtest_filter=ClipboardOwner.Role",
-		      (char*)NULL);
+		setenv("WN_ROLE", "ClipboardOwner", 1);
+		execl("/proc/self/exe", "clipboard_tests", (char*)NULL);
 		_exit(127);
 	}
 	close(report[1]);
@@ -277,10 +277,8 @@ bool WaitForLine(int fd)
 }
 
 // In the child: copies the value, then "abc" when asked, reporting each copy.
-TEST(ClipboardOwner, Role)
+WN_ROLE(ClipboardOwner)
 {
-	if (getenv("WN_CLIPBOARD_OWNER") == NULL)
-		GTEST_SKIP() << "only run as a child process";
 	BApplication* app =
 	    new BApplication("application/x-vnd.Wrennick-clipboard-owner", B_MULTIPLE_LAUNCH);
 	const char* copied = "copied\n";
@@ -293,7 +291,7 @@ TEST(ClipboardOwner, Role)
 			ok = false;
 	}
 	delete app;
-	_exit(ok ? 0 : 1);
+	return ok ? 0 : 1;
 }
 
 std::string XClip(const std::string& display, const char* target)

@@ -2,8 +2,9 @@
 // error after the start), nothing more is served, every looper waiting for the display goes
 // on with the last answers, and the application ends the process with one line and status 1
 // after the work queued before. Each case runs in a child process (this executable again, in
-// the role named by WN_CHILD_ROLE) on the offscreen platform; the break is reported on the
-// display thread, or on another thread, with the very words the plugins use.
+// the role DisplayLostChild, the case named by WN_CHILD_ROLE) on the offscreen platform; the
+// break is reported on the display thread, or on another thread, with the very words the
+// plugins use.
 
 #include <Application.h>
 #include <Message.h>
@@ -181,16 +182,14 @@ void RunChild(const LostCase& c)
 	_exit(0);
 }
 
-TEST(DisplayLostChild, Role)
+WN_ROLE(DisplayLostChild)
 {
 	const char* role = getenv("WN_CHILD_ROLE");
-	if (role == NULL)
-		GTEST_SKIP() << "only run as a child process";
 	for (const LostCase& c : kCases) {
-		if (strcmp(role, c.name) == 0)
+		if (role != NULL && strcmp(role, c.name) == 0)
 			RunChild(c);
 	}
-	_exit(99);
+	return 99;
 }
 
 struct ChildResult
@@ -209,7 +208,7 @@ ChildResult RunRole(const char* role)
 		it = it->first.compare(0, 9, "WN_CHILD_") == 0 ? env.erase(it) : std::next(it);
 	env["WN_CHILD_ROLE"] = role;
 	env["QT_QPA_PLATFORM"] = "offscreen";
-	RoleChild child = StartRole("DisplayLostChild.Role", env);
+	RoleChild child = StartRole("DisplayLostChild", env);
 	if (child.pid < 0)
 		return result;
 	// Both pipes end when the process does.

@@ -43,7 +43,7 @@ int WriteBeyondTheLimit(const std::string& path, const SizeCase& c)
 	struct rlimit limit = {kLimit, kLimit};
 	if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
 		return CHILD_CANNOT;
-	BFile file(path.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+	BFile file(path.c_str(), B_WRITE_ONLY | B_CREATE_FILE);
 	if (file.InitCheck() != B_OK)
 		return 2;
 	std::string chunk(c.chunk, 'x');

@@ -182,10 +182,6 @@ TEST(PathParts, LeafParentAndAppend)
 	EXPECT_STREQ(path.Path(), "/settings/Hollowfen/Wrennick/state");
 	EXPECT_EQ(path.Append("/absolute"), B_BAD_VALUE);
 
-	BPath copy(path);
-	EXPECT_STREQ(copy.Path(), path.Path());
-	EXPECT_NE(copy.Path(), path.Path()) << "a copy owns its own text";
-
 	BPath root("/");
 	EXPECT_NE(root.GetParent(&parent), B_OK);
 	EXPECT_EQ(BPath().InitCheck(), B_NO_INIT);

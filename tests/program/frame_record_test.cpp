@@ -156,6 +156,9 @@ TEST_F(FrameRecordWindow, WritesTheFrameRelativeToTheScreen)
 	fWindow->Unlock();
 	ASSERT_TRUE(driver::Settle());
 	ASSERT_EQ(Frame(), BRect(100, 50, 500, 400));
+	// Each edge over the screen's Width() or Height(), 1023 and 767, to eight places:
+	// 100 / 1023 = 0.097751710, 50 / 767 = 0.065189048, 500 / 1023 = 0.488758553,
+	// 400 / 767 = 0.521512386 (over 1024 and 768 the first would be 0.09765625).
 	EXPECT_EQ(Written(), "<frame>0.09775171 0.06518905 0.48875855 0.52151239 0</frame>\n");
 
 	ASSERT_TRUE(fWindow->Lock());
@@ -196,6 +199,8 @@ struct RecordCase
 
 TEST_F(FrameRecordWindow, ReadsRecordsAsTheyCome)
 {
+	// 0.09775171 * 1023 = 99.9999993, 0.06518905 * 767 = 50.0000014, 0.48875855 * 1023 =
+	// 499.9999967, 0.52151239 * 767 = 400.0000031: as floats 100, 50, 500 and 400.
 	const BRect stored(100, 50, 500, 400);
 	const RecordCase cases[] = {
 	    {"0.09775171 0.06518905 0.48875855 0.52151239 0", 0, stored, false},
@@ -205,7 +210,8 @@ TEST_F(FrameRecordWindow, ReadsRecordsAsTheyCome)
 	    {"0.1 0.2 0.3 ", -1, kStart, false},
 	    {"0.09775171\n0.06518905 0.48875855 0.52151239", -1, kStart, false},
 	    {"", -1, kStart, false},
-	    // Not a number: 0, or its leading numeric part.
+	    // Not a number: 0, or its leading numeric part. Left 0 * 1023 = 0; the width is
+	    // 500 - 0, so the right edge stays at 500.
 	    {"left 0.06518905 0.48875855 0.52151239", 0, BRect(0, 50, 500, 400), false},
 	    {"0.09775171px 0.06518905 0.48875855 0.52151239", 0, stored, false},
 	    // The minimized flag: a leading decimal 1 and nothing else.
@@ -248,13 +254,22 @@ TEST(FrameRecordOtherScreen, FractionsAreScaledByTheScreenFrame)
 
 	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(BScreen(window).Frame(), BRect(0, 0, 1000, 800));
+	// 0.1 * 1000 = 100, 0.1 * 800 = 80, 0.5 * 1000 = 500, 0.5 * 800 = 400.
 	EXPECT_EQ(window->ReadFrame("0.1 0.1 0.5 0.5 0"), 0);
 	window->Unlock();
 	ASSERT_TRUE(driver::Settle());
 	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(window->Frame(), BRect(100, 80, 500, 400));
 	EXPECT_FALSE(window->IsMinimized());
+	BMallocIO buffer;
+	{
+		WnXmlStream stream(&buffer);
+		EXPECT_EQ(window->WriteFrame(&stream), 0);
+	}
 	window->Unlock();
+	// Written back over the same screen: 100 / 1000, 80 / 800, 500 / 1000, 400 / 800.
+	EXPECT_EQ(std::string(static_cast<const char*>(buffer.Buffer()), buffer.BufferLength()),
+	          "<frame>0.10000000 0.10000000 0.50000000 0.50000000 0</frame>\n");
 }
 
 TEST(MenuItems, AddMenuItemAppendsAnItemWithTheCodeAndTheShortcut)
