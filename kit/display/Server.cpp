@@ -121,6 +121,8 @@ void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& te
 		if (gStarting.load()) {
 			fprintf(stderr, "%s\n", NoDisplayLine().c_str());
 			fflush(stderr);
+			// Joined first, so that no thread of the kit is left running at the exit.
+			AwaitFonts();
 			_exit(1);
 		}
 		bool first;
