@@ -9,15 +9,14 @@
 
 WnEntryReader::WnEntryReader()
     : fStrings(NULL), fStringsLength(0), fStringsCapacity(0), fOffsets(NULL), fOffsetCount(0),
-      fOffsetCapacity(0), fHasUrl(false), fPairs(0), fEntries(NULL), fCount(0), fCapacity(0)
+      fOffsetCapacity(0), fHasUrl(false), fPairs(0)
 {
 }
 
 WnEntryReader::~WnEntryReader()
 {
-	for (int32 i = 0; i < fCount; i++)
-		delete fEntries[i];
-	free(fEntries);
+	for (int32 i = 0; i < fEntries.CountItems(); i++)
+		delete EntryAt(i);
 	free(fStrings);
 	free(fOffsets);
 }
@@ -106,21 +105,14 @@ void WnEntryReader::EndEntry()
 
 void WnEntryReader::Keep(WnEntry* entry)
 {
-	if (fCount == fCapacity) {
-		int32 capacity = fCapacity == 0 ? 64 : fCapacity * 2;
-		WnEntry** entries =
-		    fCapacity > INT32_MAX / 4
-		        ? NULL
-		        : static_cast<WnEntry**>(realloc(fEntries, capacity * sizeof(WnEntry*)));
-		if (entries == NULL) {
-			// The collection's own read would have lost it the same way.
-			delete entry;
-			return;
-		}
-		fEntries = entries;
-		fCapacity = capacity;
-	}
-	fEntries[fCount++] = entry;
+	// The collection's own read would have lost it the same way.
+	if (!fEntries.AddItem(entry))
+		delete entry;
+}
+
+WnEntry* WnEntryReader::EntryAt(int32 index) const
+{
+	return static_cast<WnEntry*>(fEntries.ItemAt(index));
 }
 
 static bool name_less(WnEntry* a, WnEntry* b)
@@ -132,24 +124,22 @@ static bool name_less(WnEntry* a, WnEntry* b)
 // goes to the end of it, so that handing them over costs no more than appending.
 void WnEntryReader::HandOver(WnEntryCollection& collection)
 {
+	int32 count = fEntries.CountItems();
 	// A file the program wrote is in name order already, each name once.
 	bool ordered = true;
-	for (int32 i = 1; i < fCount && ordered; i++)
-		ordered = strcmp(fEntries[i - 1]->Name(), fEntries[i]->Name()) < 0;
-	if (ordered) {
-		for (int32 i = 0; i < fCount; i++)
-			collection.AddEntry(fEntries[i]);
-		fCount = 0;
-		return;
+	for (int32 i = 1; i < count && ordered; i++)
+		ordered = strcmp(EntryAt(i - 1)->Name(), EntryAt(i)->Name()) < 0;
+	if (!ordered) {
+		WnEntry** entries = reinterpret_cast<WnEntry**>(fEntries.Items());
+		std::stable_sort(entries, entries + count, name_less);
 	}
-	std::stable_sort(fEntries, fEntries + fCount, name_less);
-	for (int32 i = 0; i < fCount; i++) {
-		if (i + 1 < fCount && strcmp(fEntries[i]->Name(), fEntries[i + 1]->Name()) == 0)
-			delete fEntries[i];
+	for (int32 i = 0; i < count; i++) {
+		if (i + 1 < count && strcmp(EntryAt(i)->Name(), EntryAt(i + 1)->Name()) == 0)
+			delete EntryAt(i);
 		else
-			collection.AddEntry(fEntries[i]);
+			collection.AddEntry(EntryAt(i));
 	}
-	fCount = 0;
+	fEntries.MakeEmpty();
 }
 
 status_t WnEntryReader::ReadEntries(WnXmlStreamI& stream, WnEntryCollection& collection)

@@ -1,6 +1,8 @@
 #ifndef WN_ENTRY_READER_H
 #define WN_ENTRY_READER_H
 
+#include <List.h>
+
 #include "WnEntryCollection.h"
 #include "WnXmlStream.h"
 
@@ -28,6 +30,7 @@ private:
 	bool Put(const char* text, uint32 length);
 	void Keep(WnEntry* entry);
 	void HandOver(WnEntryCollection& collection);
+	WnEntry* EntryAt(int32 index) const;
 
 	// The strings of the entry being read, one after the other: its name, its URL, its pairs.
 	char* fStrings;
@@ -39,10 +42,8 @@ private:
 	int32 fOffsetCapacity;
 	bool fHasUrl;
 	int32 fPairs;
-	// The entries read, in file order.
-	WnEntry** fEntries;
-	int32 fCount;
-	int32 fCapacity;
+	// The entries read (WnEntry*), in file order.
+	BList fEntries;
 };
 
 #endif

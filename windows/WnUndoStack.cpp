@@ -2,47 +2,25 @@
 
 #include <Message.h>
 
-#include <stdlib.h>
-#include <string.h>
-
-WnUndoStack::WnUndoStack(int32 limit)
-    : fSteps(NULL), fCount(0), fCapacity(0), fLimit(limit > 0 ? limit : 1)
-{
-}
+WnUndoStack::WnUndoStack(int32 limit) : fLimit(limit > 0 ? limit : 1) {}
 
 WnUndoStack::~WnUndoStack()
 {
-	for (int32 i = 0; i < fCount; i++)
-		delete fSteps[i];
-	free(fSteps);
+	for (int32 i = 0; i < fSteps.CountItems(); i++)
+		delete static_cast<BMessage*>(fSteps.ItemAt(i));
 }
 
 bool WnUndoStack::Push(BMessage* step)
 {
 	if (step == NULL)
 		return false;
-	if (fCount == fLimit) {
-		delete fSteps[0];
-		memmove(fSteps, fSteps + 1, (fCount - 1) * sizeof(BMessage*));
-		fCount--;
-	}
-	if (fCount == fCapacity) {
-		int32 capacity = fCapacity == 0 ? 8 : fCapacity * 2;
-		if (capacity > fLimit)
-			capacity = fLimit;
-		BMessage** steps = (BMessage**)realloc(fSteps, capacity * sizeof(BMessage*));
-		if (steps == NULL)
-			return false;
-		fSteps = steps;
-		fCapacity = capacity;
-	}
-	fSteps[fCount++] = step;
-	return true;
+	// A full stack already has room for the step that replaces its oldest one.
+	if (fSteps.CountItems() == fLimit)
+		delete static_cast<BMessage*>(fSteps.RemoveItem(0));
+	return fSteps.AddItem(step);
 }
 
 BMessage* WnUndoStack::Pop()
 {
-	if (fCount == 0)
-		return NULL;
-	return fSteps[--fCount];
+	return static_cast<BMessage*>(fSteps.RemoveItem(fSteps.CountItems() - 1));
 }

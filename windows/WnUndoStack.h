@@ -1,6 +1,7 @@
 #ifndef WN_UNDO_STACK_H
 #define WN_UNDO_STACK_H
 
+#include <List.h>
 #include <SupportDefs.h>
 
 class BMessage;
@@ -18,16 +19,14 @@ public:
 	bool Push(BMessage* step);
 	// The newest step, now the caller's; NULL when there is none.
 	BMessage* Pop();
-	int32 CountSteps() const { return fCount; }
-	bool IsEmpty() const { return fCount == 0; }
+	int32 CountSteps() const { return fSteps.CountItems(); }
+	bool IsEmpty() const { return fSteps.CountItems() == 0; }
 
 private:
 	WnUndoStack(const WnUndoStack&);
 	WnUndoStack& operator=(const WnUndoStack&);
 
-	BMessage** fSteps; // oldest first
-	int32 fCount;
-	int32 fCapacity;
+	BList fSteps; // of BMessage*, oldest first
 	int32 fLimit;
 };
 
