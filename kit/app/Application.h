@@ -16,9 +16,9 @@ class BApplication : public BLooper
 {
 public:
 	// The application's flags, which the platform reads from the executable's resources. With
-	// B_SINGLE_LAUNCH or B_EXCLUSIVE_LAUNCH, a start that finds a copy of the application
-	// running for the same user and settings folder hands itself to that copy and ends the
-	// process with status 0 here, before the display is opened.
+	// B_SINGLE_LAUNCH, a start that finds a copy of the application running for the same user
+	// and settings folder hands itself to that copy and ends the process with status 0 here,
+	// before the display is opened.
 	BApplication(const char* signature, uint32 appFlags);
 	virtual ~BApplication();
 

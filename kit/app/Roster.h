@@ -5,14 +5,13 @@
 
 // An application's launch behaviour, the low bits of its flags. Here the flags are given to
 // BApplication's constructor, since an executable carries no resources to read them from.
-// B_SINGLE_LAUNCH and B_EXCLUSIVE_LAUNCH both keep one copy running for each user and settings
-// folder: a second start hands itself to the running copy, which brings its windows to the
-// front (B_SILENT_RELAUNCH), and ends with status 0.
+// Any flags but B_MULTIPLE_LAUNCH keep one copy running for each user and settings folder: a
+// second start hands itself to the running copy, which brings its windows to the front
+// (B_SILENT_RELAUNCH), and ends with status 0.
 enum
 {
 	B_SINGLE_LAUNCH = 0x0,
 	B_MULTIPLE_LAUNCH = 0x1,
-	B_EXCLUSIVE_LAUNCH = 0x2,
 	B_LAUNCH_MASK = 0x3,
 };
 

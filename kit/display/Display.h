@@ -111,7 +111,6 @@ struct ViewParams
 	float divider = 0;
 	bool scrollHorizontal = false;
 	bool scrollVertical = false;
-	border_style border = B_FANCY_BORDER;
 	std::vector<std::string> rows; // a list's rows when it is created
 	std::string accessibleName;    // empty: named from what the view shows
 	std::string toolTip;           // also its accessible description

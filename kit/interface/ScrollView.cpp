@@ -20,9 +20,9 @@ BRect FrameAround(BView* target, bool horizontal, bool vertical)
 } // namespace
 
 BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, uint32 flags,
-                         bool horizontal, bool vertical, border_style border)
+                         bool horizontal, bool vertical, border_style)
     : BView(FrameAround(target, horizontal, vertical), name, resizingMode, flags), fTarget(target),
-      fBorder(border), fHorizontal(horizontal), fVertical(vertical)
+      fHorizontal(horizontal), fVertical(vertical)
 {
 	Private()->fKind = display::VIEW_SCROLL;
 	if (target != NULL) {
@@ -37,7 +37,6 @@ void BScrollView::DescribeWidget(display::ViewParams& params) const
 {
 	params.scrollHorizontal = fHorizontal;
 	params.scrollVertical = fVertical;
-	params.border = fBorder;
 }
 
 BView* BScrollView::Target() const

@@ -3,7 +3,8 @@
 
 #include <View.h>
 
-// A frame around a target view with scroll bars outside the target's frame.
+// A frame around a target view with scroll bars outside the target's frame. Every border style
+// is drawn as the one-pixel frame line the layout was made for.
 class BScrollView : public BView
 {
 public:
@@ -18,7 +19,6 @@ private:
 	virtual void DescribeWidget(display::ViewParams& params) const;
 
 	BView* fTarget;
-	border_style fBorder;
 	bool fHorizontal;
 	bool fVertical;
 };

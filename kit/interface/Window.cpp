@@ -52,13 +52,6 @@ void Unlist(BWindow* window, BWindowPrivate* data)
 
 } // namespace
 
-int32 window_list::CountOpen()
-{
-	WindowListState& list = TheList();
-	std::lock_guard<std::mutex> lock(list.mutex);
-	return (int32)list.open.size();
-}
-
 BWindow* window_list::OpenAt(int32 index)
 {
 	WindowListState& list = TheList();

@@ -498,10 +498,7 @@ BWindow* WindowTitled(const char* title)
 	if (title == NULL)
 		return NULL;
 	QString wanted = QString::fromUtf8(title);
-	for (int32 i = 0; i < window_list::CountOpen(); i++) {
-		BWindow* window = window_list::OpenAt(i);
-		if (window == NULL)
-			continue;
+	for (int32 i = 0; BWindow* window = window_list::OpenAt(i); i++) {
 		bool match = false;
 		display::RunSync([window, &wanted, &match] {
 			QWidget* widget = WindowWidget(window);

@@ -13,7 +13,6 @@ class BWindow;
 namespace window_list {
 
 // Open windows (constructed, not yet quitting), in creation order.
-int32 CountOpen();
 BWindow* OpenAt(int32 index);
 // The looper tokens of the open windows, in creation order.
 std::vector<int32> OpenTokens();
