@@ -276,5 +276,8 @@ int main()
 	       large.builtSave, large.builtSave / large.peerSave);
 	PrintGrowth("load", small.oursLoad, large.oursLoad);
 	PrintGrowth("save", small.oursSave, large.oursSave);
+	// The peer's growth beside ours: much of either is the memory's, not the writer's.
+	printf("save  pugixml per entry %.3f us at 1,000, %.3f us at 100,000: x%.2f\n", small.peerSave,
+	       large.peerSave * 1000 / 100000, (large.peerSave / 100000) / (small.peerSave / 1000));
 	return 0;
 }

@@ -6,6 +6,8 @@
 #include <string.h>
 
 static const char ENTRIES_TAG[] = "Entries";
+// Entries handed to the stream in one write: a few kilobytes, few writes, little memory.
+static const int32 kBatchEntries = 32;
 
 WnEntryCollection::WnEntryCollection() {}
 
@@ -109,11 +111,31 @@ int WnEntryCollection::WriteTo(WnXmlStreamI& stream) const
 	sum += result;
 	stream.WriteCR();
 	stream.PushTab();
-	for (int32 i = 0; i < fEntries.CountItems(); i++) {
-		result = ItemAt(i)->WriteTo(stream);
-		if (result <= 0)
-			return result;
-		sum += result;
+	int32 count = fEntries.CountItems();
+	for (int32 i = 0; i < count;) {
+		int32 end = count - i > kBatchEntries ? i + kBatchEntries : count;
+		if (stream.BeginBatch()) {
+			int batchSum = 0;
+			int32 j = i;
+			for (; j < end; j++) {
+				result = ItemAt(j)->WriteTo(stream);
+				if (result <= 0)
+					break;
+				batchSum += result;
+			}
+			if (stream.EndBatch(j == end)) {
+				sum += batchSum;
+				i = end;
+				continue;
+			}
+		}
+		// Without a batch, or after one that the stream did not take whole: one by one.
+		for (; i < end; i++) {
+			result = ItemAt(i)->WriteTo(stream);
+			if (result <= 0)
+				return result;
+			sum += result;
+		}
 	}
 	stream.PopTab();
 	stream.WriteTabs();

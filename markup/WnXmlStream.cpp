@@ -19,7 +19,8 @@ static inline bool is_blank(char c)
 
 WnXmlStream::WnXmlStream(BPositionIO* stream)
     : fBlankRule(new (std::nothrow) IWsRules), fTabs(0), fStream(stream),
-      fReader(new (std::nothrow) IReadUpTo(stream)), fTag(NULL), fTagSize(0), fSkip(0)
+      fReader(new (std::nothrow) IReadUpTo(stream)), fTag(NULL), fTagSize(0), fSkip(0),
+      fBatching(false), fBatchFailed(false), fBatched(0), fBatchTabs(0)
 {
 }
 
@@ -64,6 +65,8 @@ int32 WnXmlStream::Version() const
 
 int32 WnXmlStream::Write(const void* data, size_t size)
 {
+	if (fBatching)
+		return Batch(data, size);
 	if (fSkip > 0)
 		return SkipTaken(size);
 	if (fStream == NULL)
@@ -99,6 +102,18 @@ int32 WnXmlStream::WriteTabs()
 {
 	if (fTabs == 0)
 		return 0;
+	if (fBatching) {
+		if (!fBatchFailed && Reserve(fBatched + (size_t)fTabs)) {
+			memset(fTag + fBatched, '\t', (size_t)fTabs);
+			fBatched += (size_t)fTabs;
+		} else {
+			fBatchFailed = true;
+		}
+		return fTabs;
+	}
+	// While a batch is written again piece by piece, every piece goes through Write.
+	if (fSkip > 0)
+		return WriteTabPieces();
 	if (fStream != NULL && Reserve((size_t)fTabs)) {
 		memset(fTag, '\t', (size_t)fTabs);
 		if (WriteComposed((size_t)fTabs))
@@ -113,7 +128,19 @@ int32 WnXmlStream::WriteStartTag(const char* name, string_vec* names, string_vec
 {
 	if (name == NULL)
 		return B_ERROR;
-	size_t length = fStream != NULL ? ComposeStartTag(name, names, values) : 0;
+	if (fBatching) {
+		size_t end = fBatchFailed ? 0 : ComposeStartTag(fBatched, name, names, values);
+		if (end == 0) {
+			fBatchFailed = true;
+			return 1;
+		}
+		int32 result = (int32)(end - fBatched - (size_t)fTabs);
+		fBatched = end;
+		return result;
+	}
+	if (fSkip > 0)
+		return WriteStartTagPieces(name, names, values);
+	size_t length = fStream != NULL ? ComposeStartTag(0, name, names, values) : 0;
 	// The indentation is written but not counted.
 	if (length > 0 && WriteComposed(length))
 		return (int32)(length - (size_t)fTabs);
@@ -126,12 +153,72 @@ int32 WnXmlStream::WriteEndTag(const char* name)
 {
 	if (name == NULL)
 		return B_ERROR;
-	size_t length = fStream != NULL ? ComposeEndTag(name) : 0;
+	if (fBatching) {
+		size_t end = fBatchFailed ? 0 : ComposeEndTag(fBatched, name);
+		if (end == 0) {
+			fBatchFailed = true;
+			return 1;
+		}
+		int32 result = (int32)(end - fBatched);
+		fBatched = end;
+		return result;
+	}
+	if (fSkip > 0)
+		return WriteEndTagPieces(name);
+	size_t length = fStream != NULL ? ComposeEndTag(0, name) : 0;
 	if (length > 0 && WriteComposed(length))
 		return (int32)length;
 	int32 result = WriteEndTagPieces(name);
 	fSkip = 0;
 	return result;
+}
+
+// #pragma mark - batches
+
+// A batch composes everything written into fTag and hands it to the stream in one write at its
+// end. Each operation meanwhile returns what it returns on a stream that takes every byte. When
+// the stream takes less, or something could not be composed, the caller writes the same output
+// again: the bytes the stream took count as taken, as after a short write of one tag, so the
+// results and the bytes on the stream are those of the writes one by one.
+
+bool WnXmlStream::BeginBatch()
+{
+	if (fStream == NULL || fBatching || fSkip > 0)
+		return false;
+	fBatching = true;
+	fBatchFailed = false;
+	fBatched = 0;
+	fBatchTabs = fTabs;
+	return true;
+}
+
+bool WnXmlStream::EndBatch(bool write)
+{
+	if (!fBatching)
+		return false;
+	fBatching = false;
+	size_t length = fBatched;
+	fBatched = 0;
+	if (write && !fBatchFailed && (length == 0 || WriteComposed(length)))
+		return true;
+	if (!write || fBatchFailed)
+		fSkip = 0;
+	fTabs = fBatchTabs;
+	return false;
+}
+
+// Write within a batch: the bytes are kept for the batch's one write.
+int32 WnXmlStream::Batch(const void* data, size_t size)
+{
+	// An empty piece's result is the stream's to give.
+	if (size == 0 || data == NULL || size > (size_t)INT32_MAX || fBatchFailed ||
+	    !Reserve(fBatched + size)) {
+		fBatchFailed = true;
+		return 1;
+	}
+	memcpy(fTag + fBatched, data, size);
+	fBatched += size;
+	return (int32)size;
 }
 
 bool WnXmlStream::Reserve(size_t size)
@@ -282,16 +369,17 @@ inline size_t WnXmlStream::AppendValue(size_t at, const char* value, bool* escap
 	return at + length + 2;
 }
 
-size_t WnXmlStream::ComposeStartTag(const char* name, string_vec* names, string_vec* values)
+size_t WnXmlStream::ComposeStartTag(size_t at, const char* name, string_vec* names,
+                                    string_vec* values)
 {
 	// An empty piece's result is the stream's to give; such tags go piece by piece.
-	if (name[0] == '\0' || !Reserve((size_t)fTabs + 4 * kRoom))
+	if (name[0] == '\0' || !Reserve(at + (size_t)fTabs + 4 * kRoom))
 		return 0;
-	char* tag = fTag;
+	char* tag = fTag + at;
 	for (int16 i = 0; i < fTabs; i++)
 		tag[i] = '\t';
 	tag[fTabs] = '<';
-	size_t length = AppendName((size_t)fTabs + 1, name);
+	size_t length = AppendName(at + (size_t)fTabs + 1, name);
 	if (length == 0)
 		return 0;
 	if (names != NULL && values != NULL && !names->IsEmpty() && names->Count() == values->Count()) {
@@ -329,13 +417,13 @@ size_t WnXmlStream::ComposeStartTag(const char* name, string_vec* names, string_
 	return length;
 }
 
-size_t WnXmlStream::ComposeEndTag(const char* name)
+size_t WnXmlStream::ComposeEndTag(size_t at, const char* name)
 {
-	if (name[0] == '\0' || !Reserve(4 * kRoom))
+	if (name[0] == '\0' || !Reserve(at + 4 * kRoom))
 		return 0;
-	fTag[0] = '<';
-	fTag[1] = '/';
-	size_t length = AppendName(2, name);
+	fTag[at] = '<';
+	fTag[at + 1] = '/';
+	size_t length = AppendName(at + 2, name);
 	if (length == 0)
 		return 0;
 	fTag[length] = '>';

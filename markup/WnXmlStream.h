@@ -29,6 +29,14 @@ public:
 	virtual int32 WriteSpace() = 0;
 	virtual int32 WriteTabs() = 0;
 	virtual int32 Version() const = 0;
+
+	// Lets a writer of many small elements hand them to the stream in one write. Between
+	// BeginBatch and EndBatch(true) the writes return what they would on a stream that takes
+	// every byte; when EndBatch answers false, the caller writes the same again, from the same
+	// indentation, and the results and the bytes on the stream are those of the writes one by
+	// one. EndBatch(false) drops the batch. A stream without batches answers false to both.
+	virtual bool BeginBatch() { return false; }
+	virtual bool EndBatch(bool) { return false; }
 };
 
 // The markup stream over a positioned byte stream, which stays the caller's. One object serves
@@ -54,6 +62,8 @@ public:
 	virtual int32 WriteSpace();
 	virtual int32 WriteTabs();
 	virtual int32 Version() const;
+	virtual bool BeginBatch();
+	virtual bool EndBatch(bool write);
 
 	int32 WriteKeysAndValues(string_vec* names, string_vec* values);
 	int32 WriteValue(char* value);
@@ -84,8 +94,10 @@ private:
 	int32 WriteEscapedKeysAndValues(string_vec* names, string_vec* values);
 
 	// A tag composed whole: its length in fTag, or 0 when it is to be written piece by piece.
-	size_t ComposeStartTag(const char* name, string_vec* names, string_vec* values);
-	size_t ComposeEndTag(const char* name);
+	// Both compose from at on and return the end, or 0.
+	size_t ComposeStartTag(size_t at, const char* name, string_vec* names, string_vec* values);
+	size_t ComposeEndTag(size_t at, const char* name);
+	int32 Batch(const void* data, size_t size);
 	size_t ComposeEscaped(size_t start, string_vec* names, string_vec* values);
 	size_t AppendName(size_t at, const char* name);
 	size_t AppendValue(size_t at, const char* value, bool* escape);
@@ -104,6 +116,12 @@ private:
 	char* fTag;
 	size_t fTagSize;
 	size_t fSkip;
+	// A batch being composed in fTag: its length, whether some part of it could not be composed,
+	// and the indentation it began at.
+	bool fBatching;
+	bool fBatchFailed;
+	size_t fBatched;
+	int16 fBatchTabs;
 	// Scratch for splitting tag text, kept from tag to tag.
 	ITagSplit fSplit;
 };

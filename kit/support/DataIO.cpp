@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 BDataIO::BDataIO() {}
 
@@ -114,11 +115,20 @@ off_t BMemoryIO::Position() const
 // The buffer grows by whole blocks.
 static const size_t kBlockSize = 256;
 
-BMallocIO::BMallocIO() : fMallocSize(0), fLength(0), fData(NULL), fPosition(0) {}
+// From this size on the buffer is a mapping of its own, which grows without a copy and in huge
+// pages where the system gives them: a large document then costs neither the copies of each
+// growth nor a page fault per 4 KB of it.
+static const size_t kMapSize = 1 << 20;
+static const size_t kMapBlock = 2 << 20;
+
+BMallocIO::BMallocIO() : fMallocSize(0), fLength(0), fData(NULL), fPosition(0), fMapped(false) {}
 
 BMallocIO::~BMallocIO()
 {
-	free(fData);
+	if (fMapped)
+		munmap(fData, fMallocSize);
+	else
+		free(fData);
 }
 
 ssize_t BMallocIO::ReadAt(off_t position, void* buffer, size_t size)
@@ -152,14 +162,15 @@ ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
 		return 0;
 	size_t end = (size_t)position + size;
 	if (end > fLength) {
-		// Bytes about to be written over need no clearing: an append that fits only moves the end.
-		if ((size_t)position <= fLength && end <= fMallocSize) {
-			fLength = end;
-		} else {
-			status_t status = Extend(end);
+		// Bytes about to be written over need no clearing, only a gap before them.
+		if (end > fMallocSize) {
+			status_t status = Grow(end);
 			if (status != B_OK)
 				return status;
 		}
+		if ((size_t)position > fLength)
+			memset(fData + fLength, 0, (size_t)position - fLength);
+		fLength = end;
 	}
 	memcpy(fData + position, buffer, size);
 	return (ssize_t)size;
@@ -179,22 +190,41 @@ off_t BMallocIO::Position() const
 	return fPosition;
 }
 
-status_t BMallocIO::Extend(size_t length)
+status_t BMallocIO::Grow(size_t size)
 {
-	if (length > fMallocSize) {
-		// Grow geometrically so that a document written piece by piece costs linear time.
-		size_t newSize = fMallocSize * 2;
-		if (newSize < length)
-			newSize = length;
+	// Grow geometrically so that a document written piece by piece costs linear time.
+	size_t newSize = fMallocSize <= SIZE_MAX / 2 ? fMallocSize * 2 : size;
+	if (newSize < size)
+		newSize = size;
+	if (newSize < kMapSize) {
 		newSize = (newSize + kBlockSize - 1) / kBlockSize * kBlockSize;
 		char* data = static_cast<char*>(realloc(fData, newSize));
 		if (data == NULL)
 			return B_NO_MEMORY;
 		fData = data;
 		fMallocSize = newSize;
+		return B_OK;
 	}
-	memset(fData + fLength, 0, length - fLength);
-	fLength = length;
+	if (newSize > SIZE_MAX - kMapBlock)
+		return B_NO_MEMORY;
+	newSize = (newSize + kMapBlock - 1) / kMapBlock * kMapBlock;
+	void* data;
+	if (fMapped) {
+		data = mremap(fData, fMallocSize, newSize, MREMAP_MAYMOVE);
+	} else {
+		data = mmap(NULL, newSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (data != MAP_FAILED && fLength > 0)
+			memcpy(data, fData, fLength);
+	}
+	if (data == MAP_FAILED)
+		return B_NO_MEMORY;
+	// Only a hint: without huge pages the mapping works all the same.
+	madvise(data, newSize, MADV_HUGEPAGE);
+	if (!fMapped)
+		free(fData);
+	fData = static_cast<char*>(data);
+	fMallocSize = newSize;
+	fMapped = true;
 	return B_OK;
 }
 

@@ -78,13 +78,15 @@ public:
 	size_t BufferLength() const;
 
 private:
-	// Makes the stream length bytes long, the new bytes zeros.
-	status_t Extend(size_t length);
+	// Makes room for at least size bytes.
+	status_t Grow(size_t size);
 
 	size_t fMallocSize;
 	size_t fLength;
 	char* fData;
 	off_t fPosition;
+	// fData is a mapping of its own rather than from malloc.
+	bool fMapped;
 };
 
 #endif

@@ -78,6 +78,34 @@ TEST(MallocIO, AppendsThatFitTheStorageKeepGapsZero)
 	EXPECT_EQ(std::string("axy\0\0z", 6), contents(io));
 }
 
+// A document of megabytes: the storage changes its kind and grows several times on the way,
+// and keeps every byte, the gaps zero, writes into the middle and reads from anywhere.
+TEST(MallocIO, LargeDocumentsKeepEveryByteAsTheyGrow)
+{
+	BMallocIO io;
+	std::string expected;
+	char piece[777];
+	for (size_t i = 0; expected.size() < (5u << 20); i++) {
+		for (size_t j = 0; j < sizeof(piece); j++)
+			piece[j] = (char)('a' + (i * 7 + j) % 26);
+		ASSERT_EQ((ssize_t)sizeof(piece), io.Write(piece, sizeof(piece)));
+		expected.append(piece, sizeof(piece));
+		// Gaps before the end of the small storage, across it, and in the large one.
+		if (i == 1000 || i == 1349 || i == 4000) {
+			size_t gap = i == 1349 ? 300000 : 12345;
+			ASSERT_EQ((off_t)(expected.size() + gap), io.Seek(gap, SEEK_CUR));
+			expected.append(gap, '\0');
+		}
+	}
+	ASSERT_EQ(3, io.WriteAt(1 << 20, "XYZ", 3));
+	expected.replace(1 << 20, 3, "XYZ");
+	ASSERT_EQ(expected.size(), io.BufferLength());
+	EXPECT_TRUE(contents(io) == expected);
+	char out[5000];
+	ASSERT_EQ((ssize_t)sizeof(out), io.ReadAt(3 << 20, out, sizeof(out)));
+	EXPECT_EQ(0, memcmp(out, expected.data() + (3 << 20), sizeof(out)));
+}
+
 TEST(MallocIO, ReadsWhatWasWrittenFromAnyPosition)
 {
 	BMallocIO io;

@@ -193,14 +193,15 @@ Script random_calls(unsigned seed)
 	};
 }
 
-// A random collection written whole, as the program writes it.
-Script random_collection(unsigned seed)
+// A random collection written whole, as the program writes it; of up to three entries, or of
+// entries entries.
+Script random_collection(unsigned seed, int entries = -1)
 {
-	return [seed](WnXmlStreamI& stream) {
+	return [seed, entries](WnXmlStreamI& stream) {
 		std::mt19937 random(seed);
 		WnEntryCollection collection;
-		int entries = (int)(random() % 4);
-		for (int i = 0; i < entries; i++) {
+		int count = entries < 0 ? (int)(random() % 4) : entries;
+		for (int i = 0; i < count; i++) {
 			WnEntry* entry = new WnEntry;
 			entry->SetName((random_text(random) + (char)('a' + i)).c_str());
 			if (random() % 3 != 0)
@@ -247,7 +248,8 @@ void expect_same(const Outcome& ours, const Outcome& reference, const std::strin
 
 const ssize_t kResults[] = {0, B_IO_ERROR, B_DEVICE_FULL};
 
-void check_script(const Script& script, const std::string& name)
+// Cuts the stream after every step-th byte count, and after every write.
+void check_script(const Script& script, const std::string& name, size_t step = 1)
 {
 	BMallocIO plainOurs, plainReference;
 	Outcome whole = run<WnXmlStream>(script, plainOurs);
@@ -256,7 +258,7 @@ void check_script(const Script& script, const std::string& name)
 		return;
 
 	for (ssize_t result : kResults) {
-		for (size_t limit = 0; limit <= whole.bytes.size(); limit++) {
+		for (size_t limit = 0; limit <= whole.bytes.size(); limit += step) {
 			std::string where =
 			    name + ", limit " + std::to_string(limit) + ", result " + std::to_string(result);
 			FailingIO refusingOurs(limit, result), refusingReference(limit, result);
@@ -297,6 +299,26 @@ TEST(WriterDifferential, RandomCollectionsGiveThePiecesResultsAndBytes)
 {
 	for (unsigned seed = 1; seed <= 100 && !HasFailure(); seed++)
 		check_script(random_collection(seed), "collection " + std::to_string(seed));
+}
+
+// Many entries go to the stream in a few writes of many entries each; cut anywhere, in the
+// first such write or a later one, the stream holds what the pieces would have left.
+TEST(WriterDifferential, LargeCollectionsGiveThePiecesResultsAndBytes)
+{
+	struct CountingIO : BMallocIO
+	{
+		virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
+		{
+			writes++;
+			return BMallocIO::WriteAt(position, buffer, size);
+		}
+		int writes = 0;
+	} counting;
+	const int entries = 40;
+	Outcome whole = run<WnXmlStream>(random_collection(7, entries), counting);
+	EXPECT_LT(counting.writes, entries);
+	EXPECT_GT(whole.results[0], 0);
+	check_script(random_collection(7, entries), "collection of " + std::to_string(entries), 5);
 }
 
 // A start tag is one write, and a failed one leaves what the pieces left: here the bytes up to
