@@ -42,8 +42,10 @@ private:
 	int32 fOffsetCapacity;
 	bool fHasUrl;
 	int32 fPairs;
-	// The entries read (WnEntry*), in file order.
+	// The entries read (WnEntry*), in file order, and whether each name sorts after the one
+	// before.
 	BList fEntries;
+	bool fOrdered;
 };
 
 #endif
