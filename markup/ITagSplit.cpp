@@ -253,6 +253,7 @@ void ITagSplit::DecodeEscaped()
 // step that stops at the end of the text there stops at a ">" here.
 int32 ITagSplit::SplitTag(char* text, const char* end)
 {
+	int32 count = 0;
 	fCount = 0;
 	fFailed = false;
 	fName.text = text;
@@ -306,16 +307,28 @@ int32 ITagSplit::SplitTag(char* text, const char* end)
 			valueEnd = next_stop(valueStart + 1, kStopsQuoted);
 			at = *valueEnd == '"' ? valueEnd + 1 : valueEnd;
 		}
-		if (AddPair(key, (uint32)(keyEnd - key), valueStart, (uint32)(valueEnd - valueStart)) !=
-		    B_OK) {
-			fFailed = true;
-			while (*at != '>')
-				at++;
-			break;
+		// The pair is added here, its count held where no store has to be waited for.
+		if (count == fCapacity) {
+			fCount = count;
+			if (Grow() != B_OK) {
+				fFailed = true;
+				while (*at != '>')
+					at++;
+				break;
+			}
 		}
+		ITagPiece* pair = fPieces + count * 2;
+		pair[0].text = key;
+		pair[0].length = (uint32)(keyEnd - key);
+		pair[1].text = valueStart;
+		pair[1].length = (uint32)(valueEnd - valueStart);
+		count++;
 	}
+	fCount = count;
 	if (at == end)
 		return -1;
-	DecodeEscaped();
+	// Most tags end in a key of another length than the mark's: no call for them.
+	if (fCount > 0 && KeyAt(fCount - 1).length == sizeof(ESCAPE_NAME) - 1)
+		DecodeEscaped();
 	return (int32)(at - text);
 }
