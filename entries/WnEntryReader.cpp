@@ -21,8 +21,8 @@ WnEntryReader::~WnEntryReader()
 	free(fOffsets);
 }
 
-// Appends one string to the entry being read; false when it cannot be held.
-bool WnEntryReader::Put(const char* text, uint32 length)
+// Appends one string to the entry being read, making room first; false when it cannot be held.
+bool WnEntryReader::PutGrowing(const char* text, uint32 length)
 {
 	if (fOffsetCount == fOffsetCapacity) {
 		int32 capacity = fOffsetCapacity == 0 ? 16 : fOffsetCapacity * 2;
