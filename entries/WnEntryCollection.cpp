@@ -62,6 +62,12 @@ void WnEntryCollection::AddEntry(WnEntry* entry)
 		delete entry;
 }
 
+void WnEntryCollection::AppendInOrder(WnEntry* entry)
+{
+	if (!fEntries.AddItem(entry))
+		delete entry;
+}
+
 status_t WnEntryCollection::EntryNamed(const char* name, WnEntry** entry, unsigned long* index)
 {
 	if (name == NULL)

@@ -26,6 +26,9 @@ public:
 	bool GetNameAndUrl(string_vec& keys, string_vec& values, char** name, char** url);
 
 private:
+	// The entry loader hands over entries it knows to be in order.
+	friend class WnEntryReader;
+
 	WnEntryCollection(const WnEntryCollection&);
 	WnEntryCollection& operator=(const WnEntryCollection&);
 
@@ -33,6 +36,9 @@ private:
 	int32 Search(const char* name, bool* found) const;
 	WnEntry* ItemAt(int32 index) const { return static_cast<WnEntry*>(fEntries.ItemAt(index)); }
 	void SortAndMerge();
+	// Appends an entry whose name sorts after every name held, as AddEntry would, without
+	// comparing the names again.
+	void AppendInOrder(WnEntry* entry);
 
 	// The entries, each a WnEntry*.
 	BList fEntries;

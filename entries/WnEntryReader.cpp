@@ -9,7 +9,7 @@
 
 WnEntryReader::WnEntryReader()
     : fStrings(NULL), fStringsLength(0), fStringsCapacity(0), fOffsets(NULL), fOffsetCount(0),
-      fOffsetCapacity(0), fHasUrl(false), fPairs(0)
+      fOffsetCapacity(0), fHasUrl(false), fPairs(0), fOrdered(true)
 {
 }
 
@@ -21,8 +21,8 @@ WnEntryReader::~WnEntryReader()
 	free(fOffsets);
 }
 
-// Appends one string to the entry being read; false when it cannot be held.
-bool WnEntryReader::Put(const char* text, uint32 length)
+// Appends one string to the entry being read, making room first; false when it cannot be held.
+bool WnEntryReader::PutGrowing(const char* text, uint32 length)
 {
 	if (fOffsetCount == fOffsetCapacity) {
 		int32 capacity = fOffsetCapacity == 0 ? 16 : fOffsetCapacity * 2;
@@ -105,9 +105,15 @@ void WnEntryReader::EndEntry()
 
 void WnEntryReader::Keep(WnEntry* entry)
 {
+	int32 count = fEntries.CountItems();
 	// The collection's own read would have lost it the same way.
-	if (!fEntries.AddItem(entry))
+	if (!fEntries.AddItem(entry)) {
 		delete entry;
+		return;
+	}
+	// Compared while both names are still near at hand.
+	if (fOrdered && count > 0)
+		fOrdered = strcmp(EntryAt(count - 1)->Name(), entry->Name()) < 0;
 }
 
 WnEntry* WnEntryReader::EntryAt(int32 index) const
@@ -120,19 +126,21 @@ static bool name_less(WnEntry* a, WnEntry* b)
 	return strcmp(a->Name(), b->Name()) < 0;
 }
 
-// The entries in name order, of equal names the last one read, go to the collection; each
-// goes to the end of it, so that handing them over costs no more than appending.
+// The entries in name order, of equal names the last one read, go to the collection, which is
+// empty; each goes to the end of it, so that handing them over costs no more than appending.
 void WnEntryReader::HandOver(WnEntryCollection& collection)
 {
 	int32 count = fEntries.CountItems();
-	// A file the program wrote is in name order already, each name once.
-	bool ordered = true;
-	for (int32 i = 1; i < count && ordered; i++)
-		ordered = strcmp(EntryAt(i - 1)->Name(), EntryAt(i)->Name()) < 0;
-	if (!ordered) {
-		WnEntry** entries = reinterpret_cast<WnEntry**>(fEntries.Items());
-		std::stable_sort(entries, entries + count, name_less);
+	// A file the program wrote is in name order already, each name once: its entries follow
+	// each other, not looked at again.
+	if (fOrdered) {
+		for (int32 i = 0; i < count; i++)
+			collection.AppendInOrder(EntryAt(i));
+		fEntries.MakeEmpty();
+		return;
 	}
+	WnEntry** entries = reinterpret_cast<WnEntry**>(fEntries.Items());
+	std::stable_sort(entries, entries + count, name_less);
 	for (int32 i = 0; i < count; i++) {
 		if (i + 1 < count && strcmp(EntryAt(i)->Name(), EntryAt(i + 1)->Name()) == 0)
 			delete EntryAt(i);
@@ -140,6 +148,7 @@ void WnEntryReader::HandOver(WnEntryCollection& collection)
 			collection.AddEntry(EntryAt(i));
 	}
 	fEntries.MakeEmpty();
+	fOrdered = true;
 }
 
 status_t WnEntryReader::ReadEntries(WnXmlStreamI& stream, WnEntryCollection& collection)

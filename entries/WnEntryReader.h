@@ -3,6 +3,8 @@
 
 #include <List.h>
 
+#include <string.h>
+
 #include "WnEntryCollection.h"
 #include "WnXmlStream.h"
 
@@ -27,7 +29,20 @@ private:
 	void BeginEntry(const ITagSplit& tag, bool* named);
 	void AddPair(const ITagSplit& tag);
 	void EndEntry();
-	bool Put(const char* text, uint32 length);
+	// Appends one string to the entry being read; false when it cannot be held. Inline where
+	// there is room, as there mostly is after the first entries.
+	bool Put(const char* text, uint32 length)
+	{
+		size_t needed = fStringsLength + length + 1;
+		if (fOffsetCount == fOffsetCapacity || needed > fStringsCapacity || needed > UINT32_MAX)
+			return PutGrowing(text, length);
+		memcpy(fStrings + fStringsLength, text, length);
+		fStrings[fStringsLength + length] = '\0';
+		fOffsets[fOffsetCount++] = (uint32)fStringsLength;
+		fStringsLength = needed;
+		return true;
+	}
+	bool PutGrowing(const char* text, uint32 length);
 	void Keep(WnEntry* entry);
 	void HandOver(WnEntryCollection& collection);
 	WnEntry* EntryAt(int32 index) const;
@@ -42,8 +57,10 @@ private:
 	int32 fOffsetCapacity;
 	bool fHasUrl;
 	int32 fPairs;
-	// The entries read (WnEntry*), in file order.
+	// The entries read (WnEntry*), in file order, and whether each name sorts after the one
+	// before.
 	BList fEntries;
+	bool fOrdered;
 };
 
 #endif

@@ -7,6 +7,8 @@
 
 // Large enough that a state file is read in few calls; what is not used is sought back over.
 static const int32 kBlock = 64 * 1024;
+// The bytes after what the buffer holds that a split in one pass may look at.
+static const int32 kStop = 8;
 
 ITagScanner::ITagScanner(WnXmlStream& stream)
     : fStream(stream), fBuffer(NULL), fCapacity(0), fLength(0), fConsumed(0), fAhead(false),
@@ -64,7 +66,9 @@ ssize_t ITagScanner::Fill()
 		int32 capacity = fCapacity == 0 ? kBlock : fCapacity;
 		while (capacity < fLength + kBlock)
 			capacity = capacity > INT32_MAX / 2 ? fLength + kBlock : capacity * 2;
-		char* buffer = static_cast<char*>(realloc(fBuffer, capacity));
+		if (capacity > INT32_MAX - kStop)
+			return B_NO_MEMORY;
+		char* buffer = static_cast<char*>(realloc(fBuffer, capacity + kStop));
 		if (buffer == NULL)
 			return B_NO_MEMORY;
 		fBuffer = buffer;
@@ -79,6 +83,8 @@ ssize_t ITagScanner::Fill()
 			fNulFree = memchr(fBuffer + fLength, '\0', got) == NULL;
 		fLength += (int32)got;
 	}
+	// A ">" after what is held ends every split there; the bytes after it are looked at too.
+	memset(fBuffer + fLength, '>', kStop);
 	return got;
 }
 
@@ -135,8 +141,17 @@ const ITagSplit* ITagScanner::Next()
 		}
 	}
 
-	// The tag text runs to the next ">", which is consumed too.
+	// The tag text runs to the next ">", which is consumed too. Where the buffer holds no NUL
+	// it is split on the way to it.
 	int32 searched = fConsumed;
+	if (fNulFree) {
+		int32 length = fSplit.SplitTag(fBuffer + fConsumed, fBuffer + fLength);
+		if (length >= 0) {
+			fConsumed += length + 1;
+			return &fSplit;
+		}
+		searched = fLength;
+	}
 	const char* close;
 	while (true) {
 		close = fLength > searched

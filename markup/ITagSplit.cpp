@@ -48,6 +48,43 @@ static inline uint32 next_blank(const char* text, uint32 from, uint32 end)
 	return from;
 }
 
+// What a one-pass split stops at: a blank or ">" ends a name, key or bare value, a double
+// quote or ">" a quoted one.
+enum
+{
+	kStopsBare = 1,
+	kStopsQuoted = 2
+};
+
+static const unsigned char kStops[256] = {
+    0, 0, 0,          0, 0,          0, 0,
+    0, 0, kStopsBare, 0, 0,          0, kStopsBare,
+    0, 0, 0,          0, 0,          0, 0,
+    0, 0, 0,          0, 0,          0, 0,
+    0, 0, 0,          0, kStopsBare, 0, kStopsQuoted,
+    0, 0, 0,          0, 0,          0, 0,
+    0, 0, 0,          0, 0,          0, 0,
+    0, 0, 0,          0, 0,          0, 0,
+    0, 0, 0,          0, 0,          0, kStopsBare | kStopsQuoted,
+};
+
+// The first byte from text on that stops kind; one stands there. Four bytes a step: the
+// lookups of a step do not wait on each other, and each tells where it stopped.
+static inline char* next_stop(char* text, unsigned char kind)
+{
+	while (true) {
+		if ((kStops[(unsigned char)text[0]] & kind) != 0)
+			return text;
+		if ((kStops[(unsigned char)text[1]] & kind) != 0)
+			return text + 1;
+		if ((kStops[(unsigned char)text[2]] & kind) != 0)
+			return text + 2;
+		if ((kStops[(unsigned char)text[3]] & kind) != 0)
+			return text + 3;
+		text += 4;
+	}
+}
+
 ITagSplit::ITagSplit() : fPieces(fInline), fCount(0), fCapacity(kInline), fFailed(false)
 {
 	fName.text = "";
@@ -210,4 +247,88 @@ void ITagSplit::DecodeEscaped()
 	fCount--;
 	for (int32 i = 0; i < fCount; i++)
 		percent_decode(fPieces[i * 2 + 1]);
+}
+
+// The rules of Split and SplitAttributes, with the text's end found where a piece ends: every
+// step that stops at the end of the text there stops at a ">" here.
+int32 ITagSplit::SplitTag(char* text, const char* end)
+{
+	int32 count = 0;
+	fCount = 0;
+	fFailed = false;
+	fName.text = text;
+	if (*text == '>') {
+		fName.length = 0;
+		return text == end ? -1 : 0;
+	}
+	char* at = next_stop(text + 1, kStopsBare);
+	fName.length = (uint32)(at - text);
+	while (true) {
+		while (is_blank(*at))
+			at++;
+		if (*at == '>')
+			break;
+		char* key = at;
+		at = next_stop(at + 1, kStopsBare);
+		if (*at == '>')
+			break;
+		char* keyEnd = at;
+
+		bool equalsSeen = false;
+		if (at[0] == ' ' && at[1] == '=' && at[2] == ' ' && at[3] != '>') {
+			at += 3;
+			equalsSeen = true;
+		}
+		while (true) {
+			char c = *at;
+			if (is_blank(c))
+				at++;
+			else if (c == '=' && !equalsSeen) {
+				equalsSeen = true;
+				at++;
+			} else
+				break;
+		}
+		if (*at == '>')
+			break;
+		char* valueStart;
+		char* valueEnd;
+		if (*at != '"') {
+			valueStart = at;
+			valueEnd = next_stop(at + 1, kStopsBare);
+			at = valueEnd;
+		} else {
+			valueStart = at + 1;
+			if (*valueStart == '>') {
+				at = valueStart;
+				break;
+			}
+			// The byte after the opening quote is taken whatever it is.
+			valueEnd = next_stop(valueStart + 1, kStopsQuoted);
+			at = *valueEnd == '"' ? valueEnd + 1 : valueEnd;
+		}
+		// The pair is added here, its count held where no store has to be waited for.
+		if (count == fCapacity) {
+			fCount = count;
+			if (Grow() != B_OK) {
+				fFailed = true;
+				while (*at != '>')
+					at++;
+				break;
+			}
+		}
+		ITagPiece* pair = fPieces + count * 2;
+		pair[0].text = key;
+		pair[0].length = (uint32)(keyEnd - key);
+		pair[1].text = valueStart;
+		pair[1].length = (uint32)(valueEnd - valueStart);
+		count++;
+	}
+	fCount = count;
+	if (at == end)
+		return -1;
+	// Most tags end in a key of another length than the mark's: no call for them.
+	if (fCount > 0 && KeyAt(fCount - 1).length == sizeof(ESCAPE_NAME) - 1)
+		DecodeEscaped();
+	return (int32)(at - text);
 }

@@ -38,6 +38,11 @@ public:
 	// only the name is split off. B_NO_MEMORY when the pieces cannot be held; the name is then
 	// still set and the pairs found so far are kept.
 	status_t Split(char* text, uint32 length, bool attributes);
+	// Splits the text at text up to the first ">" at or before end, where a ">" must stand, in
+	// one pass that also finds that ">"; the text up to end holds no NUL and end is followed by
+	// seven more readable bytes. Gives the text's length, or -1 when the first ">" is the one at
+	// end, where the text may go on: the split then stands for nothing and nothing was decoded.
+	int32 SplitTag(char* text, const char* end);
 	// Takes the name and pairs as given, for a tag read by other means.
 	void SetName(const char* name, uint32 length);
 	status_t AddPair(const char* key, uint32 keyLength, const char* value, uint32 valueLength)
