@@ -16,23 +16,6 @@ namespace {
 
 const char FRAME[] = "0.07820137 0.10430248 0.43010753 0.49543677 0";
 
-// A growing stream that remembers its first failed write, as the program's document does.
-class DocumentIO : public BMallocIO
-{
-public:
-	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
-	{
-		if (fFailed)
-			return B_NO_MEMORY;
-		ssize_t result = BMallocIO::WriteAt(position, buffer, size);
-		if (result != (ssize_t)size)
-			fFailed = true;
-		return result;
-	}
-
-	bool fFailed = false;
-};
-
 // The document a save writes of what was read; false when a piece could not be written.
 bool write_document(const StateReplay& state, std::string* document)
 {

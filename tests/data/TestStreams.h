@@ -30,6 +30,23 @@ private:
 	ssize_t fResult;
 };
 
+// A growing stream that remembers its first failed write, as the program's document does.
+class DocumentIO : public BMallocIO
+{
+public:
+	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
+	{
+		if (fFailed)
+			return B_NO_MEMORY;
+		ssize_t result = BMallocIO::WriteAt(position, buffer, size);
+		if (result != (ssize_t)size)
+			fFailed = true;
+		return result;
+	}
+
+	bool fFailed = false;
+};
+
 // A stream whose reads fail.
 class BrokenReadIO : public BMallocIO
 {

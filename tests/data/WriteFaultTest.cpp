@@ -8,6 +8,7 @@
 #include <DataIO.h>
 
 #include "Faults.h"
+#include "TestStreams.h"
 #include "WnEntry.h"
 #include "WnEntryCollection.h"
 #include "WnXmlStream.h"
@@ -16,28 +17,6 @@
 #include <string>
 
 namespace {
-
-// A growing stream that remembers its first failed write, as the program's document does.
-class DocumentIO : public BMallocIO
-{
-public:
-	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
-	{
-		if (fFailed)
-			return B_NO_MEMORY;
-		ssize_t result = BMallocIO::WriteAt(position, buffer, size);
-		if (result != (ssize_t)size)
-			fFailed = true;
-		return result;
-	}
-
-	std::string Text() const
-	{
-		return std::string(static_cast<const char*>(Buffer()), BufferLength());
-	}
-
-	bool fFailed = false;
-};
 
 // Enough entries for several batches, some with values written in the escaped form and some
 // with long ones, so that the tag being built outgrows its buffer.
@@ -85,13 +64,13 @@ TEST(WriteFaults, AWriteThatReportsSuccessPutTheWholeDocument)
 			faults::Disarm();
 			if (!fired) {
 				EXPECT_EQ(result, wholeResult);
-				EXPECT_EQ(io.Text(), whole.Text());
+				EXPECT_EQ(contents(io), contents(whole));
 				break;
 			}
 			if (result > 0 && !io.fFailed) {
 				succeeded++;
 				EXPECT_EQ(result, wholeResult);
-				ASSERT_EQ(io.Text(), whole.Text());
+				ASSERT_EQ(contents(io), contents(whole));
 			} else {
 				failed++;
 			}
