@@ -85,6 +85,11 @@ void WindowSetShortcut(Peer* window, int32 id, uint32 key, uint32 modifiers);
 void WindowSetKeyMenuBar(Peer* window, Peer* bar);
 
 // Views.
+// A list's frame line, and the width of the scroll bars, the platform's: a scroll view holds
+// them outside its target's frame.
+const int kFrameLine = 1;
+const int kScrollBarExtent = 14;
+
 enum ViewKind
 {
 	VIEW_PLAIN,

@@ -26,10 +26,6 @@ class QLineEdit;
 
 namespace display {
 
-// A list's frame line, and the width of the scroll bars, the platform's.
-const int kFrameLine = 1;
-const int kScrollBarExtent = 14;
-
 struct Row
 {
 	QListWidgetItem* item = nullptr;

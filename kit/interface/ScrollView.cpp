@@ -4,16 +4,15 @@
 
 namespace {
 
-// The scroll bars' thickness; they and a one-pixel frame lie outside the target's frame.
-const float kBarExtent = 14;
-
+// The scroll bars and the frame line lie outside the target's frame.
 BRect FrameAround(BView* target, bool horizontal, bool vertical)
 {
+	const float line = display::kFrameLine, bar = display::kScrollBarExtent;
 	BRect frame = target != NULL ? target->Frame() : BRect(0, 0, 0, 0);
-	frame.left -= 1;
-	frame.top -= 1;
-	frame.right += vertical ? kBarExtent + 1 : 1;
-	frame.bottom += horizontal ? kBarExtent + 1 : 1;
+	frame.left -= line;
+	frame.top -= line;
+	frame.right += vertical ? bar + line : line;
+	frame.bottom += horizontal ? bar + line : line;
 	return frame;
 }
 
@@ -26,7 +25,7 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
 {
 	Private()->fKind = display::VIEW_SCROLL;
 	if (target != NULL) {
-		target->MoveTo(1, 1);
+		target->MoveTo(display::kFrameLine, display::kFrameLine);
 		AddChild(target);
 	}
 }
