@@ -289,6 +289,17 @@ void check_script(const Script& script, const std::string& name, size_t step = 1
 	}
 }
 
+// A growing stream that counts the writes it is given.
+struct CountingIO : BMallocIO
+{
+	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
+	{
+		writes++;
+		return BMallocIO::WriteAt(position, buffer, size);
+	}
+	int writes = 0;
+};
+
 TEST(WriterDifferential, RandomCallsGiveThePiecesResultsAndBytes)
 {
 	for (unsigned seed = 1; seed <= 300 && !HasFailure(); seed++)
@@ -305,15 +316,7 @@ TEST(WriterDifferential, RandomCollectionsGiveThePiecesResultsAndBytes)
 // first such write or a later one, the stream holds what the pieces would have left.
 TEST(WriterDifferential, LargeCollectionsGiveThePiecesResultsAndBytes)
 {
-	struct CountingIO : BMallocIO
-	{
-		virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
-		{
-			writes++;
-			return BMallocIO::WriteAt(position, buffer, size);
-		}
-		int writes = 0;
-	} counting;
+	CountingIO counting;
 	const int entries = 40;
 	Outcome whole = run<WnXmlStream>(random_collection(7, entries), counting);
 	EXPECT_LT(counting.writes, entries);
@@ -325,15 +328,7 @@ TEST(WriterDifferential, LargeCollectionsGiveThePiecesResultsAndBytes)
 // the value that did not fit, where the single write put nothing.
 TEST(WriterDifferential, OneWritePerTagAndThePiecesWhenItFails)
 {
-	struct CountingIO : BMallocIO
-	{
-		virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
-		{
-			writes++;
-			return BMallocIO::WriteAt(position, buffer, size);
-		}
-		int writes = 0;
-	} counting;
+	CountingIO counting;
 	Attributes a{{"key", "user"}, {"value", "jo smith"}};
 	{
 		WnXmlStream stream(&counting);
