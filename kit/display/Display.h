@@ -67,11 +67,11 @@ void WindowDestroy(Peer* window);
 void WindowSetVisible(Peer* window, bool visible);
 void WindowActivate(Peer* window);
 void WindowMinimize(Peer* window, bool minimize);
-bool WindowIsMinimized(Peer* window, bool last = false);
-bool WindowIsActive(Peer* window, bool last = false);
+bool WindowIsMinimized(Peer* window, bool last);
+bool WindowIsActive(Peer* window, bool last);
 void WindowMoveTo(Peer* window, float x, float y);
 void WindowResizeTo(Peer* window, float width, float height);
-BRect WindowFrame(Peer* window, BRect last = BRect());
+BRect WindowFrame(Peer* window, BRect last);
 void WindowSetTitle(Peer* window, const std::string& title);
 void WindowSetSizeLimits(Peer* window, float minWidth, float maxWidth, float minHeight,
                          float maxHeight);
@@ -123,10 +123,10 @@ struct ViewParams
 
 // Creates the view's widget in the parent (a window peer or a view peer). For a scroll
 // view's target, the parent is the scroll view and the frame is the target's own.
-Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows = NULL);
+Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows);
 void ViewDestroy(Peer* view);
 void ViewSetFrame(Peer* view, BRect frame);
-BRect ViewFrame(Peer* view, BRect last = BRect());
+BRect ViewFrame(Peer* view, BRect last);
 void ViewSetHidden(Peer* view, bool hidden);
 void ViewSetColor(Peer* view, rgb_color color);
 void ViewSetLabel(Peer* view, const std::string& label);
@@ -179,7 +179,7 @@ float StringWidth(const char* text);
 std::string TruncateEnd(const std::string& text, float width);
 
 // The frame of the screen that holds the window (the primary screen for NULL).
-BRect ScreenFrame(Peer* window, BRect last = BRect(0, 0, 1023, 767));
+BRect ScreenFrame(Peer* window, BRect last);
 
 // Publishes bytes as the desktop clipboard's "text/plain", marked as a secret for clipboard
 // managers. 30 seconds later, and when the display closes, the clipboard is cleared if it still
