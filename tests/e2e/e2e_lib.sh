@@ -90,7 +90,11 @@ EOF
 	export XDG_CONFIG_HOME="$WORK/config" HOME="$WORK/home" XDG_DATA_HOME="$WORK/data"
 	export XDG_DATA_DIRS="$WORK/data" XDG_CONFIG_DIRS="$WORK/config-dirs"
 	export XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=xcb
-	unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+	unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+	# A session bus that is not there, so that connecting fails at once. Without an address
+	# libdbus would fork to autolaunch one, and under ASan that child of a threaded process can
+	# hang on an allocator lock held at the fork, leaving the program without a window.
+	export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus"
 	# Only matters in a sanitizer build; the list of suppressions used would be more lines on
 	# the program's standard error, which some checks count.
 	export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$E2E_DIR/lsan.supp:print_suppressions=0"

@@ -251,6 +251,9 @@ Owner StartOwner(const std::string& display)
 		dup2(devnull, 1);
 		setenv("QT_QPA_PLATFORM", "xcb", 1);
 		setenv("DISPLAY", display.c_str(), 1);
+		// No session bus: connecting fails at once, where an unset address makes libdbus fork
+		// to autolaunch one, a child that can hang under ASan.
+		setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/wn-no-session-bus", 1);
 		setenv("WN_ROLE", "ClipboardOwner", 1);
 		execl("/proc/self/exe", "clipboard_tests", (char*)NULL);
 		_exit(127);
