@@ -7,6 +7,8 @@
 
 #include "ITagScanner.h"
 
+static const char kKeyValueEnd[] = "</key_value>";
+
 WnEntryReader::WnEntryReader()
     : fStrings(NULL), fStringsLength(0), fStringsCapacity(0), fOffsets(NULL), fOffsetCount(0),
       fOffsetCapacity(0), fHasUrl(false), fPairs(0), fOrdered(true)
@@ -179,8 +181,12 @@ status_t WnEntryReader::ReadEntries(WnXmlStreamI& stream, WnEntryCollection& col
 				if (kept)
 					EndEntry();
 				inside = false;
-			} else if (kept && name.Is("key_value"))
-				AddPair(*tag);
+			} else if (name.Is("key_value")) {
+				if (kept)
+					AddPair(*tag);
+				// Its end tag, as written right after it, is passed over in one comparison.
+				scanner.Skip(kKeyValueEnd, sizeof(kKeyValueEnd) - 1);
+			}
 			continue;
 		}
 		if (name.Is("/Entries"))

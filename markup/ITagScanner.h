@@ -21,6 +21,17 @@ public:
 
 	// The next tag, valid until the next call; NULL where ReadNextTag would give NULL.
 	const ITagSplit* Next();
+	// Consumes the bytes of tag, a whole tag from "<" to ">", when they come next in what is
+	// read ahead, as Next would consume that tag; true when it did. For a reader that knows it
+	// would pass the tag over, which then costs a comparison.
+	bool Skip(const char* tag, int32 length)
+	{
+		if (!fAhead || fLength - fConsumed < length ||
+		    memcmp(fBuffer + fConsumed, tag, length) != 0)
+			return false;
+		fConsumed += length;
+		return true;
+	}
 	void Finish();
 
 private:
