@@ -294,7 +294,8 @@ bool WnApplication::WriteDocument(BPositionIO* io)
 		BWindow* window = WindowAt(i);
 		if (window == NULL)
 			break;
-		// A window that cannot be locked is closing; it is passed over.
+		// A window that cannot be locked is gone or closing (an editor deletes itself on its own
+		// thread right after OK): it is passed over, and nothing of it is touched.
 		if (!window->Lock())
 			continue;
 		WnWindowStateI* stateWindow = dynamic_cast<WnWindowStateI*>(window);

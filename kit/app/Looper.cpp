@@ -381,7 +381,18 @@ BMessage* BLooper::CurrentMessage() const
 
 bool BLooper::Lock()
 {
-	return fPrivate->Locker().Lock();
+	// The caller's pointer may outlive the looper: it is looked up, never followed, until the
+	// looper is known to be registered and is held.
+	std::shared_ptr<LooperPort> port = looper_list::FindLooper(this);
+	if (!port)
+		return false;
+	port->fLock.Lock();
+	// Quit, or deleted, while this thread waited.
+	if (!port->IsRegistered() || port->fLooper != this) {
+		port->fLock.Unlock();
+		return false;
+	}
+	return true;
 }
 
 void BLooper::Unlock()

@@ -33,6 +33,8 @@ public:
 
 	BMessage* CurrentMessage() const;
 
+	// False, touching nothing of the object, when the looper is deleted or quits before or
+	// while the caller waits: a pointer kept from WindowAt() may be asked safely.
 	bool Lock();
 	void Unlock();
 

@@ -1,5 +1,7 @@
 #include "LooperList.h"
 
+#include "LooperPort.h"
+
 #include <mutex>
 #include <unordered_map>
 
@@ -45,4 +47,15 @@ std::shared_ptr<LooperPort> looper_list::Find(int32 token)
 	if (found == list.fPorts.end())
 		return NULL;
 	return found->second;
+}
+
+std::shared_ptr<LooperPort> looper_list::FindLooper(const BLooper* looper)
+{
+	List& list = TheList();
+	std::lock_guard<std::mutex> guard(list.fMutex);
+	for (const auto& entry : list.fPorts) {
+		if (entry.second->fLooper == looper)
+			return entry.second;
+	}
+	return NULL;
 }

@@ -215,3 +215,57 @@ TEST_F(AppWindows, WindowsPostingToEachOtherWhileTheApplicationLocksThemFinish)
 }
 
 } // namespace
+
+namespace {
+
+// A window that is gone, or going, cannot be locked through a pointer kept from WindowAt(), and
+// asking touches none of its memory: the save locks every window that way while editors close
+// themselves on their own threads.
+TEST_F(AppWindows, AWindowThatQuitsOnItsOwnThreadCannotBeLockedThroughAKeptPointer)
+{
+	const int kRounds = 40;
+	const int kWindows = 6;
+	const int kLockers = 3;
+	std::atomic<bool> stop{false};
+	std::atomic<int> locked{0};
+	std::vector<std::thread> lockers;
+	for (int t = 0; t < kLockers; t++) {
+		lockers.emplace_back([this, &stop, &locked] {
+			while (!stop.load()) {
+				for (int32 i = 0;; i++) {
+					BWindow* window = App()->WindowAt(i);
+					if (window == NULL)
+						break;
+					// A pause between the look-up and the lock, so that the window goes
+					// meanwhile as often as not.
+					std::this_thread::yield();
+					if (!window->Lock())
+						continue;
+					// Only a window that is still there may be looked into.
+					if (dynamic_cast<RecordingWindow*>(window) != NULL && window->Title() != NULL)
+						locked++;
+					window->Unlock();
+				}
+			}
+		});
+	}
+	for (int round = 0; round < kRounds; round++) {
+		std::vector<BMessenger> messengers;
+		for (int i = 0; i < kWindows; i++)
+			messengers.push_back(BMessenger(ShowWindow(kFrame, "going")));
+		for (BMessenger& messenger : messengers)
+			ASSERT_EQ(B_OK, messenger.SendMessage(B_QUIT_REQUESTED));
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while (App()->WindowAt(0) != NULL && std::chrono::steady_clock::now() < deadline)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		ASSERT_EQ(NULL, App()->WindowAt(0));
+		for (BMessenger& messenger : messengers)
+			EXPECT_FALSE(messenger.IsValid());
+	}
+	stop = true;
+	for (std::thread& locker : lockers)
+		locker.join();
+	EXPECT_GT(locked.load(), 0) << "no window was ever locked: the test tested nothing";
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class BLooper;
 struct LooperPort;
 
 namespace looper_list {
@@ -17,6 +18,9 @@ int32 Add(const std::shared_ptr<LooperPort>& port);
 void Remove(int32 token);
 // NULL once the token's looper is unregistered.
 std::shared_ptr<LooperPort> Find(int32 token);
+// The port of a registered looper, found by its address alone: the looper itself is never
+// touched, so a pointer kept across its deletion is safe to ask about. NULL when none.
+std::shared_ptr<LooperPort> FindLooper(const BLooper* looper);
 
 } // namespace looper_list
 

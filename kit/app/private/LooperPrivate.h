@@ -25,7 +25,8 @@ struct LooperEntry;
 // - A looper is registered from construction until it starts to go (Quit, an agreed
 //   PostQuitAndWait, or its destructor); see looper_state in LooperPort.h.
 // - Code that may race with a looper's deletion locks it through LockLooper(token) (or
-//   BMessenger::LockTarget), never by calling Lock() on a pointer it has kept.
+//   BMessenger::LockTarget); BLooper::Lock() on a kept pointer looks the looper up by address
+//   first and fails once it is gone, never touching freed memory.
 class BLooperPrivate
 {
 public:
