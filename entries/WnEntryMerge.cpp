@@ -81,32 +81,34 @@ struct Cursor
 	Cursor(const BList* list, int32 count) : fList(list), fCount(count), fNext(0) {}
 
 	WnEntry* Head() const { return fNext < fCount ? entry_at(fList, fNext) : NULL; }
-	// The head when it has that name; the cursor passes it.
-	WnEntry* TakeNamed(const char* name)
-	{
-		WnEntry* head = Head();
-		if (head == NULL || (head->Name() != name && strcmp(head->Name(), name) != 0))
-			return NULL;
-		fNext++;
-		return head;
-	}
 
 	const BList* fList;
 	int32 fCount;
 	int32 fNext;
 };
 
-// The first of the heads' names; NULL when every version is read.
-const char* first_name(const Cursor& a, const Cursor& b, const Cursor& c)
+// Takes the entries of the first name among the cursors' heads, NULL for a cursor that lacks
+// it; false when every version is read. Each head is compared once.
+bool take_first(Cursor* cursors[3], WnEntry* taken[3])
 {
 	const char* name = NULL;
-	const Cursor* cursors[] = {&a, &b, &c};
-	for (const Cursor* cursor : cursors) {
-		WnEntry* head = cursor->Head();
-		if (head != NULL && (name == NULL || strcmp(head->Name(), name) < 0))
-			name = head->Name();
+	for (int i = 0; i < 3; i++) {
+		taken[i] = cursors[i]->Head();
+		if (taken[i] == NULL)
+			continue;
+		int compare = name == NULL ? -1 : strcmp(taken[i]->Name(), name);
+		if (compare < 0) {
+			name = taken[i]->Name();
+			for (int j = 0; j < i; j++)
+				taken[j] = NULL;
+		} else if (compare > 0)
+			taken[i] = NULL;
 	}
-	return name;
+	for (int i = 0; i < 3; i++) {
+		if (taken[i] != NULL)
+			cursors[i]->fNext++;
+	}
+	return name != NULL;
 }
 
 } // namespace
@@ -140,16 +142,11 @@ status_t WnEntryMerge::Merge(WnEntryCollection& ours, const WnEntryCollection& b
 	Cursor mine(fList, fOursCount);
 	Cursor was(&base.fEntries, base.fEntries.CountItems());
 	Cursor other(fTheirs, fTheirsCount);
+	Cursor* cursors[3] = {&mine, &was, &other};
+	WnEntry* taken[3];
 	bool merged = true;
-	while (merged) {
-		const char* name = first_name(mine, was, other);
-		if (name == NULL)
-			break;
-		WnEntry* a = mine.TakeNamed(name);
-		WnEntry* b = was.TakeNamed(name);
-		WnEntry* c = other.TakeNamed(name);
-		merged = MergeThree(a, b, c);
-	}
+	while (merged && take_first(cursors, taken))
+		merged = MergeThree(taken[0], taken[1], taken[2]);
 	return Finish(merged);
 }
 
@@ -161,15 +158,11 @@ status_t WnEntryMerge::MergeCopy(WnEntryCollection& ours, const WnEntryCollectio
 	Cursor mine(fList, fOursCount);
 	Cursor nothing(&none, 0);
 	Cursor other(fTheirs, fTheirsCount);
+	Cursor* cursors[3] = {&mine, &nothing, &other};
+	WnEntry* taken[3];
 	bool merged = true;
-	while (merged) {
-		const char* name = first_name(mine, nothing, other);
-		if (name == NULL)
-			break;
-		WnEntry* a = mine.TakeNamed(name);
-		WnEntry* c = other.TakeNamed(name);
-		merged = MergeTwo(a, c);
-	}
+	while (merged && take_first(cursors, taken))
+		merged = MergeTwo(taken[0], taken[2]);
 	return Finish(merged);
 }
 

@@ -24,7 +24,8 @@ public:
 	// - changed, added or removed on one side only: that side's version (or none);
 	// - removed on one side and changed on the other: the changed one;
 	// - different on both sides otherwise: theirs under the name, ours under the name followed
-	//   by marker (then " 2", " 3"... while that name is held by ours or theirs).
+	//   by marker (then " 2", " 3"... while that name is taken by ours, by theirs or by another
+	//   marked name).
 	// base and theirs are only read. B_NO_MEMORY leaves ours exactly as it was.
 	status_t Merge(WnEntryCollection& ours, const WnEntryCollection& base,
 	               const WnEntryCollection& theirs, const char* marker);

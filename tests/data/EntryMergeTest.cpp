@@ -279,6 +279,17 @@ const MergeCase kCases[] = {
      2,
      {"A", "A (p)", "B", "B (p)"},
      " (p)"},
+    // "a " + marker sorts before "a" + marker.
+    {"marked names out of the order of their names",
+     {},
+     {E("a", {{"v", "1"}}), E("a ", {{"v", "1"}})},
+     {E("a", {{"v", "2"}}), E("a ", {{"v", "2"}})},
+     true,
+     {E("a", {{"v", "2"}}), E("a ", {{"v", "2"}}), E("a  (p)", {{"v", "1"}}),
+      E("a (p)", {{"v", "1"}})},
+     2,
+     {"a", "a (p)", "a ", "a  (p)"},
+     " (p)"},
     // With a marker that ends in a digit, "b" marked twice and "b2 " marked once would meet.
     {"marked names of different names cannot meet",
      {},
