@@ -28,6 +28,9 @@ public:
 private:
 	// The entry loader hands over entries it knows to be in order.
 	friend class WnEntryReader;
+	// A merge builds its result in the list, after the entries held, and puts it in place at
+	// once, so that it cannot fail half-way.
+	friend class WnEntryMerge;
 
 	WnEntryCollection(const WnEntryCollection&);
 	WnEntryCollection& operator=(const WnEntryCollection&);
