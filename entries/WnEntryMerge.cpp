@@ -69,6 +69,37 @@ bool holds(const BList* list, int32 count, const char* name)
 	return false;
 }
 
+// Whether the first count entries of list, in name order, hold the content of entry under a
+// marked name of it: its name, then " (". Two machines that each took in the same conflict then
+// keep that version once.
+bool holds_marked(const BList* list, int32 count, const WnEntry* entry)
+{
+	size_t length = strlen(entry->Name());
+	int32 low = 0;
+	int32 high = count;
+	// The first name not before the name with " (": the marked ones follow it in a row.
+	while (low < high) {
+		int32 middle = low + (high - low) / 2;
+		const char* name = entry_at(list, middle)->Name();
+		int compare = strncmp(name, entry->Name(), length);
+		if (compare == 0)
+			compare = strncmp(name + length, " (", 2);
+		if (compare < 0)
+			low = middle + 1;
+		else
+			high = middle;
+	}
+	for (int32 i = low; i < count; i++) {
+		const WnEntry* held = entry_at(list, i);
+		if (strncmp(held->Name(), entry->Name(), length) != 0 ||
+		    strncmp(held->Name() + length, " (", 2) != 0)
+			break;
+		if (same_content(held, entry))
+			return true;
+	}
+	return false;
+}
+
 void truncate(BList* list, int32 count)
 {
 	while (list->CountItems() > count)
@@ -204,6 +235,8 @@ bool WnEntryMerge::MergeThree(WnEntry* mine, const WnEntry* was, const WnEntry* 
 bool WnEntryMerge::MergeTwo(WnEntry* mine, const WnEntry* other)
 {
 	if (other == NULL || same_content(mine, other))
+		return Keep(mine);
+	if (mine != NULL && holds_marked(fList, fOursCount, other))
 		return Keep(mine);
 	fChanges++;
 	if (mine == NULL)

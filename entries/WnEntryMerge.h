@@ -30,7 +30,8 @@ public:
 	status_t Merge(WnEntryCollection& ours, const WnEntryCollection& base,
 	               const WnEntryCollection& theirs, const char* marker);
 	// Merges a conflict copy into ours, with no base: what ours lacks is added, what ours holds
-	// differently is added under the name followed by marker (ours keeps the name). Nothing of
+	// differently is added under the name followed by marker (ours keeps the name), unless ours
+	// holds that version already under a marked name of it (the name, then " ("). Nothing of
 	// either side goes. B_NO_MEMORY leaves ours exactly as it was.
 	status_t MergeCopy(WnEntryCollection& ours, const WnEntryCollection& copy, const char* marker);
 
