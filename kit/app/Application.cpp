@@ -7,7 +7,9 @@
 #include "Display.h"
 #include "LaunchGuard.h"
 #include "LooperPrivate.h"
+#include "NodeWatcher.h"
 #include "ProcessGuard.h"
+#include "RunnerThread.h"
 #include "WindowList.h"
 
 #include <algorithm>
@@ -50,6 +52,9 @@ BApplication::~BApplication()
 			window->Quit();
 	}
 	window_list::WaitUntilNone(kWindowsGoneTimeout);
+	// The kit's own threads end with the application they serve.
+	NodeWatcher::Default().Stop();
+	RunnerThread::Default().Stop();
 	display::SetQuitTarget(0);
 	display::Close();
 	delete be_clipboard;

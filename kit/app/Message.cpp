@@ -94,6 +94,11 @@ status_t BMessage::AddInt32(const char* name, int32 value)
 	return AddData(name, B_INT32_TYPE, &value, sizeof(value));
 }
 
+status_t BMessage::AddInt64(const char* name, int64 value)
+{
+	return AddData(name, B_INT64_TYPE, &value, sizeof(value));
+}
+
 status_t BMessage::AddBool(const char* name, bool value)
 {
 	uint8 byte = value ? 1 : 0;
@@ -160,6 +165,20 @@ status_t BMessage::FindInt32(const char* name, int32* value) const
 		return B_BAD_VALUE;
 	if (value != NULL)
 		memcpy(value, data, sizeof(int32));
+	return B_OK;
+}
+
+status_t BMessage::FindInt64(const char* name, int64* value) const
+{
+	const void* data;
+	ssize_t size;
+	status_t status = FindItem(name, B_INT64_TYPE, 0, &data, &size);
+	if (status != B_OK)
+		return status;
+	if (size != sizeof(int64))
+		return B_BAD_VALUE;
+	if (value != NULL)
+		memcpy(value, data, sizeof(int64));
 	return B_OK;
 }
 

@@ -24,6 +24,7 @@ public:
 	status_t AddString(const char* name, const char* string);
 	status_t AddPointer(const char* name, const void* pointer);
 	status_t AddInt32(const char* name, int32 value);
+	status_t AddInt64(const char* name, int64 value);
 	status_t AddBool(const char* name, bool value);
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
 	                 bool isFixedSize = true, int32 count = 1);
@@ -34,6 +35,7 @@ public:
 	status_t FindString(const char* name, const char** string) const;
 	status_t FindString(const char* name, int32 index, const char** string) const;
 	status_t FindInt32(const char* name, int32* value) const;
+	status_t FindInt64(const char* name, int64* value) const;
 	status_t FindBool(const char* name, bool* value) const;
 	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
 

@@ -42,6 +42,11 @@ BMessenger& BMessenger::operator=(const BMessenger& other)
 	return *this;
 }
 
+bool BMessenger::operator==(const BMessenger& other) const
+{
+	return fHandler == other.fHandler && fLooperToken == other.fLooperToken;
+}
+
 bool BMessenger::IsValid() const
 {
 	return fLooperToken >= 0 && BLooperPrivate::IsAlive(fLooperToken);

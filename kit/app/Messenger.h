@@ -17,6 +17,9 @@ public:
 	~BMessenger();
 
 	BMessenger& operator=(const BMessenger& other);
+	// The same target: the same handler of the same looper.
+	bool operator==(const BMessenger& other) const;
+	bool operator!=(const BMessenger& other) const { return !(*this == other); }
 
 	// True while the target looper exists.
 	bool IsValid() const;

@@ -1,5 +1,7 @@
 #include "Entry.h"
 
+#include "NodeMonitor.h"
+#include "NodeWatcher.h"
 #include "Path.h"
 #include "StorageErrors.h"
 
@@ -131,6 +133,20 @@ status_t BEntry::GetPath(BPath* path) const
 	if (fCStatus != B_OK)
 		return fCStatus;
 	return path->SetTo(fPath);
+}
+
+status_t BEntry::GetNodeRef(node_ref* ref) const
+{
+	if (ref == NULL)
+		return B_BAD_VALUE;
+	if (fCStatus != B_OK)
+		return fCStatus;
+	struct stat info;
+	if (lstat(fPath, &info) != 0)
+		return status_for_errno(errno);
+	*ref = node_ref(info.st_dev, info.st_ino);
+	NodeWatcher::Default().Learn(*ref, fPath);
+	return B_OK;
 }
 
 // Moves from to to unless something is there already, without a moment in which a check

@@ -4,6 +4,7 @@
 #include <StorageDefs.h>
 
 class BPath;
+struct node_ref;
 
 // A named place in the file system, which may or may not exist.
 class BEntry
@@ -21,6 +22,9 @@ public:
 	bool IsDirectory() const;
 	bool IsSymLink() const;
 	status_t GetPath(BPath* path) const;
+	// The node the entry names (a link itself, not what it names); the node monitor then knows
+	// the entry's path.
+	status_t GetNodeRef(node_ref* ref) const;
 
 	// Moves the entry to path (absolute, or relative to its directory), atomically within one
 	// file system. Without clobber an existing entry there makes it fail with B_FILE_EXISTS.

@@ -1,8 +1,12 @@
 #include "Node.h"
 
+#include "NodeMonitor.h"
+#include "NodeWatcher.h"
 #include "StorageErrors.h"
 
 #include <errno.h>
+#include <limits.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -37,6 +41,32 @@ void BNode::Unset()
 		close(fFd);
 	fFd = -1;
 	fCStatus = B_NO_INIT;
+}
+
+status_t BNode::GetNodeRef(node_ref* ref) const
+{
+	if (ref == NULL)
+		return B_BAD_VALUE;
+	if (fCStatus != B_OK)
+		return fCStatus;
+	struct stat info;
+	if (fstat(fFd, &info) != 0)
+		return status_for_errno(errno);
+	*ref = node_ref(info.st_dev, info.st_ino);
+
+	// The node's path now, wherever it has moved since it was opened; a node that no entry
+	// names any more has none to watch it by.
+	if (info.st_nlink > 0) {
+		char link[64];
+		snprintf(link, sizeof(link), "/proc/self/fd/%d", fFd);
+		char path[PATH_MAX];
+		ssize_t length = readlink(link, path, sizeof(path) - 1);
+		if (length > 0) {
+			path[length] = '\0';
+			NodeWatcher::Default().Learn(*ref, path);
+		}
+	}
+	return B_OK;
 }
 
 status_t BNode::SetPermissions(uint32 permissions)

@@ -3,6 +3,8 @@
 
 #include <StorageDefs.h>
 
+struct node_ref;
+
 // An open file system node.
 class BNode
 {
@@ -12,6 +14,9 @@ public:
 
 	status_t InitCheck() const;
 	void Unset();
+
+	// The node's device and number; the node monitor then knows the path it has now.
+	status_t GetNodeRef(node_ref* ref) const;
 
 	// Access bits of the node, as chmod takes them.
 	status_t SetPermissions(uint32 permissions);

@@ -184,6 +184,8 @@ TEST(Message, TypedDataPointersAndNumbers)
 	int local = 0;
 	EXPECT_EQ(B_OK, message.AddPointer("target", &local));
 	EXPECT_EQ(B_OK, message.AddInt32("n", -7));
+	// A node number of a large file system does not fit in 32 bits.
+	EXPECT_EQ(B_OK, message.AddInt64("node", -((int64)1 << 40) - 3));
 	EXPECT_EQ(B_OK, message.AddData("text/plain", B_MIME_TYPE, "ab\0c", 4));
 
 	const void* data;
@@ -196,6 +198,11 @@ TEST(Message, TypedDataPointersAndNumbers)
 	int32 n = 0;
 	EXPECT_EQ(B_OK, message.FindInt32("n", &n));
 	EXPECT_EQ(-7, n);
+	int64 node = 0;
+	EXPECT_EQ(B_OK, message.FindInt64("node", &node));
+	EXPECT_EQ(-((int64)1 << 40) - 3, node);
+	EXPECT_EQ(B_BAD_TYPE, message.FindInt32("node", &n));
+	EXPECT_EQ(B_BAD_TYPE, message.FindInt64("n", &node));
 	EXPECT_EQ(B_OK, message.FindData("text/plain", B_MIME_TYPE, &data, &size));
 	ASSERT_EQ(4, size);
 	EXPECT_EQ(0, memcmp(data, "ab\0c", 4));

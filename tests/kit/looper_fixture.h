@@ -54,7 +54,8 @@ struct Journal
 		int32 index;
 		std::string text;
 		std::thread::id thread;
-		bool wasCurrent; // CurrentMessage() was the message being handled
+		bool wasCurrent;                          // CurrentMessage() was the message being handled
+		std::chrono::steady_clock::time_point at; // when it was handled
 	};
 
 	std::mutex mutex;
@@ -97,6 +98,7 @@ public:
 			record.text = text;
 		record.thread = std::this_thread::get_id();
 		record.wasCurrent = CurrentMessage() == message;
+		record.at = std::chrono::steady_clock::now();
 		{
 			std::lock_guard<std::mutex> guard(fJournal->mutex);
 			fJournal->records.push_back(record);
