@@ -1,8 +1,10 @@
 #include "WnApplication.h"
 
 #include <Alert.h>
+#include <DataIO.h>
 #include <Invoker.h>
 #include <Message.h>
+#include <MessageRunner.h>
 #include <Window.h>
 
 #include "WnEntryWindow.h"
@@ -22,15 +24,24 @@ static const int32 kQuitUnsavedButton = 0;
 WnApplication::WnApplication()
     : BApplication(WnAppSig, B_SINGLE_LAUNCH), fQuitting(false), fSaveAsked(false), fChanged(false),
       fToldFailure(B_OK), fKeepFile(false), fKeepReason(NULL), fNoticeTitle(NULL),
-      fNoticeText(NULL), fAskingToQuit(false), fQuitUnsaved(false), fExitStatus(0)
+      fNoticeText(NULL), fAskingToQuit(false), fQuitUnsaved(false), fExitStatus(0), fBase(NULL),
+      fCheckRunner(NULL), fWatching(false), fWatchingState(false), fOutsideUnreadable(false)
 {
 	ReadState();
 	ShowEntryWin();
 	TellNotice();
+	// Copies a sync tool made while the program was not running.
+	if (TakeInConflictCopies() > 0)
+		StateChanged();
+	WatchState();
 }
 
 WnApplication::~WnApplication()
 {
+	stop_watching(BMessenger(this));
+	delete fCheckRunner;
+	delete fBase;
+	FreeVector(fCopiesTaken);
 	fEntryWinMessenger = BMessenger();
 	free(fKeepReason);
 	free(fNoticeText);
@@ -47,6 +58,12 @@ void WnApplication::MessageReceived(BMessage* message)
 			SaveFailed(status);
 		break;
 	}
+	case B_NODE_MONITOR:
+		NodeChanged(message);
+		break;
+	case kCheckState:
+		CheckState();
+		break;
 	case kQuitAnswer: {
 		fAskingToQuit = false;
 		int32 which = -1;

@@ -3,6 +3,7 @@
 
 #include <Application.h>
 #include <Messenger.h>
+#include <NodeMonitor.h>
 #include <Rect.h>
 
 #include "string_vec.h"
@@ -11,8 +12,11 @@
 
 class BDirectory;
 class BFile;
+class BMallocIO;
+class BMessageRunner;
 class BPath;
 class BPositionIO;
+class WnEntryMerge;
 class WnXmlStreamI;
 
 extern const char* WnAppSig;
@@ -52,6 +56,17 @@ public:
 	void ReadWindowState(WnXmlStreamI& stream, string_vec& keys, string_vec& values);
 
 private:
+	// The state file's name in the settings folder.
+	static constexpr const char* kStateLeaf = "state";
+	// A save found the state file changed by someone else since it was last read or written,
+	// or still changing: it merges first.
+	static const status_t kChangedOutside = B_BUSY;
+	// Messages of the application's own.
+	enum
+	{
+		kCheckState = 'ckSt', // the folder has been quiet since a change was noticed
+	};
+
 	// Where every main window starts, before a stored frame moves it.
 	static BRect EntryWindowFrame() { return BRect(80, 80, 440, 380); }
 
@@ -72,6 +87,27 @@ private:
 	void AskToQuitUnsaved(status_t status);
 	char* FailureText(status_t status);
 
+	// Outside changes (WnApplicationSync.cpp).
+	// The state file, where a link leads, and its folder.
+	status_t StateTarget(BPath* target, BPath* folder);
+	// The whole file; B_BUSY when it changed while it was read.
+	status_t ReadWhole(const char* path, BMallocIO** bytes);
+	bool IsBase(const BMallocIO* bytes) const;
+	void SetBase(BMallocIO* bytes);
+	// B_OK when the file at target is the version last read or written, or is gone.
+	status_t CheckUnchanged(const BPath& target);
+	void WatchState();
+	static bool IsStateOrCopy(const char* leaf);
+	void NodeChanged(BMessage* message);
+	void PostponeCheck();
+	void CheckState();
+	status_t TakeInOutsideVersion(bool* merged);
+	status_t MergeVersion(const BMallocIO* theirs, const BMallocIO* base, bool twoWay, bool* whole,
+	                      int32* changes, char** conflicts);
+	static char* ConflictList(const WnEntryMerge& merge);
+	int32 TakeInConflictCopies();
+	void RemoveCopiesTaken();
+
 	BMessenger fEntryWinMessenger;
 	std::atomic<bool> fQuitting;
 	// A save has been asked for and has not begun yet.
@@ -90,6 +126,19 @@ private:
 	bool fAskingToQuit;
 	bool fQuitUnsaved;
 	int fExitStatus;
+	// The state file's bytes as last read or written: the base of a merge, and what a save
+	// expects to replace. NULL when there was no file.
+	BMallocIO* fBase;
+	// Puts the reading of a changed file off until its folder is quiet.
+	BMessageRunner* fCheckRunner;
+	bool fWatching;
+	node_ref fFolderRef;
+	bool fWatchingState;
+	node_ref fStateRef;
+	// A changed state file could not be read: nothing is saved over it until it can be.
+	bool fOutsideUnreadable;
+	// Conflict copies merged, removed once a save has put what they held in the state.
+	string_vec fCopiesTaken;
 };
 
 #endif

@@ -34,6 +34,9 @@ static const char* const kStateType = "text/plain";
 // more than a frame record can explain.
 static const off_t kFrameSlack = 4096;
 static const size_t kCopyBlock = 64 * 1024;
+// How often a save takes in someone else's version and tries again before it gives up on a
+// file that keeps changing.
+static const int kSaveAttempts = 8;
 
 // A growing in-memory document that remembers its first failed write and refuses every later
 // one, so that a document with a piece missing is never taken for a whole one.
@@ -151,21 +154,41 @@ status_t WnApplication::SettingsPath(const char* fileName, BPath* path)
 
 status_t WnApplication::SaveState()
 {
-	if (fKeepFile)
+	if (fKeepFile || fOutsideUnreadable)
 		return B_NOT_ALLOWED;
 
-	// Taken now: a change from here on is not in this document and asks for another save.
-	bool changed = fChanged.exchange(false);
-	// The document is made in memory, each window locked only while it writes its part; the
-	// file and the disk are dealt with afterwards, with every window free again.
-	DocumentBuffer document;
-	status_t status = WriteDocument(&document) ? (status_t)B_OK : (status_t)B_NO_MEMORY;
-	if (status == B_OK)
-		status = ReplaceStateFile(document.Buffer(), document.BufferLength());
-	if (status != B_OK && changed)
-		fChanged = true;
-	if (status == B_OK)
-		fToldFailure = B_OK;
+	status_t status = B_ERROR;
+	for (int attempt = 0; attempt < kSaveAttempts; attempt++) {
+		// Taken now: a change from here on is not in this document and asks for another save.
+		bool changed = fChanged.exchange(false);
+		// The document is made in memory, each window locked only while it writes its part;
+		// the file and the disk are dealt with afterwards, with every window free again.
+		DocumentBuffer* document = new (std::nothrow) DocumentBuffer();
+		if (document == NULL)
+			status = B_NO_MEMORY;
+		else
+			status = WriteDocument(document) ? (status_t)B_OK : (status_t)B_NO_MEMORY;
+		if (status == B_OK)
+			status = ReplaceStateFile(document->Buffer(), document->BufferLength());
+		if (status != B_OK && changed)
+			fChanged = true;
+		if (status == B_OK) {
+			// What is on the disk now is the base of the next merge.
+			SetBase(document);
+			fToldFailure = B_OK;
+			RemoveCopiesTaken();
+			WatchState();
+			return B_OK;
+		}
+		delete document;
+		if (status != kChangedOutside)
+			return status;
+		// Someone else's version is there: it is taken in, and the merged list saved.
+		bool merged = false;
+		status_t taken = TakeInOutsideVersion(&merged);
+		if (taken != B_OK && taken != kChangedOutside)
+			return fOutsideUnreadable ? (status_t)B_NOT_ALLOWED : taken;
+	}
 	return status;
 }
 
@@ -193,7 +216,10 @@ status_t WnApplication::ReplaceStateFile(const void* data, size_t length)
 	BDirectory dir(targetFolder.Path());
 	if ((status = dir.InitCheck()) == B_OK && (status = dir.Lock()) == B_OK) {
 		RemoveLeftOvers(dir, prefix);
-		status = WriteTemporaryAndRename(targetFolder, target, prefix, data, length);
+		// Never over a version this program has not seen.
+		status = CheckUnchanged(target);
+		if (status == B_OK)
+			status = WriteTemporaryAndRename(targetFolder, target, prefix, data, length);
 		dir.Unlock();
 	}
 	free(prefix);
@@ -368,6 +394,10 @@ void WnApplication::ReadState()
 	}
 	CheckWhatWasRead(file, path);
 	delete file;
+	// The version read is the base of the first merge and what the first save replaces.
+	BMallocIO* base = NULL;
+	if (ReadWhole(path.Path(), &base) == B_OK)
+		SetBase(base);
 }
 
 // Compares the file with what a save of what was taken from it would write. Where they differ,
@@ -504,6 +534,10 @@ char* WnApplication::FailureText(status_t status)
 {
 	BPath path;
 	const char* where = SettingsPath(kStateFile, &path) == B_OK ? path.Path() : "the state file";
+	if (status == B_NOT_ALLOWED && fOutsideUnreadable)
+		return Format("%s was changed by another program and cannot be read now", where);
+	if (status == kChangedOutside)
+		return Format("%s keeps being changed by another program", where);
 	if (status == B_NOT_ALLOWED && fKeepFile) {
 		return Format("%s is left as it is: %s", where,
 		              fKeepReason != NULL ? fKeepReason : "it was not read in whole");

@@ -17,6 +17,7 @@ class BView;
 class WnEntry;
 class WnEntryCollection;
 class WnEntryItem;
+class WnEntryMerge;
 
 // The main window: the entry list on the left with "Add", "Change" and "Remove" under it, and
 // on the right the URL button and one paste button per key/value pair of the selected entry.
@@ -64,6 +65,11 @@ public:
 	void FindEntry();
 	// Puts the entries back as they were before the latest change not yet undone.
 	void Undo();
+	// Takes in another version of the entries, through merge: three ways against base, or two
+	// ways (base NULL) so that nothing of either side disappears. The rows and the selection
+	// display follow; the selection stays on its entry.
+	status_t MergeEntries(WnEntryMerge& merge, const WnEntryCollection* base,
+	                      const WnEntryCollection& theirs, const char* marker);
 	// Asks the application to save, after a change to the entries.
 	void StateChanged();
 	void EntriesChanged();

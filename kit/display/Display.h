@@ -150,6 +150,7 @@ Row* ListInsert(Peer* list, int32 index, const std::string& text);
 void ListRemove(Peer* list, int32 index, Row* row);
 void RowSetText(Row* row, const std::string& text);
 void ListSelect(Peer* list, int32 index, bool extend);
+void ListDeselectAll(Peer* list);
 // Index of the n-th selected row (in row order), or -1.
 int32 ListSelection(Peer* list, int32 n);
 bool RowIsSelected(Row* row);

@@ -80,6 +80,11 @@ void ListSelect(Peer* list, int32 index, bool extend)
 	});
 }
 
+void ListDeselectAll(Peer* list)
+{
+	CommandOn<QListWidget>(list, [](QListWidget* widget) { widget->clearSelection(); });
+}
+
 int32 ListSelection(Peer* list, int32 n)
 {
 	return QueryOn<QListWidget>(list, (int32)-1, [n](QListWidget* widget) -> int32 {

@@ -137,6 +137,12 @@ void BListView::Select(int32 index, bool extend)
 		display::ListSelect(Private()->fPeer, index, extend);
 }
 
+void BListView::DeselectAll()
+{
+	if (Private()->fPeer != NULL)
+		display::ListDeselectAll(Private()->fPeer);
+}
+
 void BListView::SetSelectionMessage(BMessage* message)
 {
 	if (message == fSelectionMessage)

@@ -32,6 +32,8 @@ public:
 	// Index of the index-th selected row, or a negative value.
 	int32 CurrentSelection(int32 index = 0) const;
 	void Select(int32 index, bool extend = false);
+	// Sends the selection message when something was selected.
+	void DeselectAll();
 
 	virtual void SetSelectionMessage(BMessage* message);
 	virtual void SetInvocationMessage(BMessage* message);

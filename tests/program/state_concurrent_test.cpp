@@ -1,7 +1,9 @@
 // Two copies of the program that save the same state file at the same moments never mix their
 // documents: each save writes a temporary file of its own and replaces the state under the
-// folder's lock. (One copy per settings folder is the rule; two can still meet when their
-// runtime folders differ, and a save must hold then too.)
+// folder's lock, and takes in the other's version first when it finds one, so that no entry of
+// either is lost. (One copy per settings folder is the rule; two can still meet when their
+// runtime folders differ, as two machines sharing a synced folder do, and a save must hold then
+// too.)
 
 #include <gtest/gtest.h>
 
@@ -76,24 +78,24 @@ pid_t Fork(const std::string& config, char letter)
 	return pid;
 }
 
-// A whole document of one copy: it ends as a save ends it, and holds entries of one letter.
+// A whole document: it starts and ends as a save writes them, with one of each.
 bool OneWholeDocument(const std::string& text, std::string* why)
 {
+	const std::string start = "<State version = 1.0>\n";
 	const std::string end = "\t</Window>\n</State>\n";
 	if (text.size() < end.size() || text.compare(text.size() - end.size(), end.size(), end) != 0) {
 		*why = "it does not end as a document does";
 		return false;
 	}
-	bool a = text.find("<Entry name = a") != std::string::npos;
-	bool b = text.find("<Entry name = b") != std::string::npos;
-	if (a && b) {
-		*why = "it holds the entries of both copies";
+	if (text.compare(0, start.size(), start) != 0 || text.find(start, 1) != std::string::npos ||
+	    text.find("</State>") != text.size() - 9) {
+		*why = "it is not one document";
 		return false;
 	}
 	return true;
 }
 
-TEST(StateConcurrent, TwoCopiesSavingAtOnceNeverMixTheirDocuments)
+TEST(StateConcurrent, TwoCopiesSavingAtOnceWriteWholeDocumentsAndLoseNoEntry)
 {
 	TempHome shared;
 	pid_t first = Fork(shared.ConfigDir(), 'a');
@@ -133,10 +135,14 @@ TEST(StateConcurrent, TwoCopiesSavingAtOnceNeverMixTheirDocuments)
 	ASSERT_TRUE(ReadWholeFile(shared.StatePath(), &text));
 	std::string why;
 	EXPECT_TRUE(OneWholeDocument(text, &why)) << why;
-	// The last save of one copy or the other, whole.
-	bool lastOfA = text.find("name = a039") != std::string::npos;
-	bool lastOfB = text.find("name = b039") != std::string::npos;
-	EXPECT_TRUE(lastOfA != lastOfB);
+	// Every entry of both copies.
+	for (char letter : {'a', 'b'}) {
+		for (int i = 0; i < kSaves; i++) {
+			char name[48];
+			snprintf(name, sizeof(name), "<Entry name = %c%03d>", letter, i);
+			EXPECT_NE(text.find(name), std::string::npos) << name << " is lost";
+		}
+	}
 }
 
 } // namespace

@@ -1,0 +1,438 @@
+// Outside changes to the state file of WnApplication: a sync tool's replacement, another program's
+// write, a conflict copy beside it. Each is noticed, read and merged with the entries shown; a save
+// never replaces a version it has not seen.
+
+#include "WnApplication.h"
+
+#include <Alert.h>
+#include <DataIO.h>
+#include <Directory.h>
+#include <Entry.h>
+#include <File.h>
+#include <MessageRunner.h>
+#include <NodeMonitor.h>
+#include <Path.h>
+#include <StatusText.h>
+
+#include "WnConflictCopy.h"
+#include "WnEntryCollection.h"
+#include "WnEntryMerge.h"
+#include "WnEntryWindow.h"
+#include "WnStateReader.h"
+
+#include <ctime>
+#include <new>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+// How long the folder must stay quiet before a changed file is read: a sync tool writes in
+// several steps.
+static const bigtime_t kSettleTime = 300000;
+
+static char* FormatText(const char* format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	int length = vsnprintf(NULL, 0, format, args);
+	va_end(args);
+	if (length < 0)
+		return NULL;
+	char* text = (char*)malloc(length + 1);
+	if (text == NULL)
+		return NULL;
+	va_start(args, format);
+	vsnprintf(text, length + 1, format, args);
+	va_end(args);
+	return text;
+}
+
+static void TellLater(const char* title, char* text)
+{
+	if (text == NULL)
+		return;
+	BAlert* alert =
+	    new (std::nothrow) BAlert(title, text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	free(text);
+	if (alert != NULL)
+		alert->Go(NULL);
+}
+
+// What marks the second version of an entry: " (other version, 2026-12-25)". The same words on
+// every machine, so that two machines that each keep the same second version keep one entry.
+static char* Marker()
+{
+	char date[32];
+	std::time_t now = std::time(NULL);
+	std::tm* local = std::localtime(&now);
+	if (local == NULL || std::strftime(date, sizeof(date), "%Y-%m-%d", local) == 0)
+		snprintf(date, sizeof(date), "%lld", (long long)now);
+	return FormatText(" (other version, %s)", date);
+}
+
+status_t WnApplication::StateTarget(BPath* target, BPath* folder)
+{
+	BPath settings;
+	status_t status = SettingsFolder(&settings);
+	if (status != B_OK)
+		return status;
+	BPath statePath(settings.Path(), kStateLeaf);
+	BEntry state(statePath.Path(), true);
+	if ((status = state.InitCheck()) != B_OK || (status = state.GetPath(target)) != B_OK)
+		return status;
+	return target->GetParent(folder);
+}
+
+status_t WnApplication::ReadWhole(const char* path, BMallocIO** bytes)
+{
+	*bytes = NULL;
+	BEntry entry(path, true);
+	if (!entry.Exists())
+		return B_ENTRY_NOT_FOUND;
+	if (entry.IsDirectory())
+		return B_IS_A_DIRECTORY;
+	if (!entry.IsFile())
+		return B_BAD_TYPE;
+	BFile file(path, B_READ_ONLY);
+	status_t status = file.InitCheck();
+	off_t size = 0;
+	if (status == B_OK)
+		status = file.GetSize(&size);
+	if (status != B_OK)
+		return status;
+	BMallocIO* buffer = new (std::nothrow) BMallocIO();
+	if (buffer == NULL)
+		return B_NO_MEMORY;
+	char block[64 * 1024];
+	for (off_t at = 0;;) {
+		ssize_t read = file.ReadAt(at, block, sizeof(block));
+		if (read < 0) {
+			delete buffer;
+			return (status_t)read;
+		}
+		if (read == 0)
+			break;
+		if (buffer->WriteAt(at, block, read) != read) {
+			delete buffer;
+			return B_NO_MEMORY;
+		}
+		at += read;
+	}
+	// A writer still at work: what was read is not a version of the file.
+	off_t after = 0;
+	if (file.GetSize(&after) != B_OK || after != size || (off_t)buffer->BufferLength() != size) {
+		delete buffer;
+		return B_BUSY;
+	}
+	*bytes = buffer;
+	return B_OK;
+}
+
+bool WnApplication::IsBase(const BMallocIO* bytes) const
+{
+	if (fBase == NULL || bytes == NULL)
+		return fBase == bytes;
+	return fBase->BufferLength() == bytes->BufferLength() &&
+	       memcmp(fBase->Buffer(), bytes->Buffer(), bytes->BufferLength()) == 0;
+}
+
+void WnApplication::SetBase(BMallocIO* bytes)
+{
+	delete fBase;
+	fBase = bytes;
+}
+
+// The save's check, under the folder's lock: the file is the version last read or written, or
+// gone (then nothing of another version is lost by writing ours).
+status_t WnApplication::CheckUnchanged(const BPath& target)
+{
+	BMallocIO* now = NULL;
+	status_t status = ReadWhole(target.Path(), &now);
+	if (status == B_ENTRY_NOT_FOUND)
+		return B_OK;
+	if (status != B_OK)
+		return status == B_BUSY ? kChangedOutside : status;
+	bool same = IsBase(now);
+	delete now;
+	return same ? (status_t)B_OK : kChangedOutside;
+}
+
+void WnApplication::WatchState()
+{
+	BPath target;
+	BPath folder;
+	if (StateTarget(&target, &folder) != B_OK)
+		return;
+	BMessenger self(this);
+	node_ref folderRef;
+	BEntry folderEntry(folder.Path());
+	if (folderEntry.GetNodeRef(&folderRef) == B_OK && (!fWatching || folderRef != fFolderRef)) {
+		if (fWatching)
+			watch_node(&fFolderRef, B_STOP_WATCHING, self);
+		fWatching = watch_node(&folderRef, B_WATCH_DIRECTORY, self) == B_OK;
+		fFolderRef = folderRef;
+	}
+	// The file itself for writes in place; a save or a sync tool replaces it with a new node.
+	node_ref stateRef;
+	BEntry stateEntry(target.Path());
+	if (stateEntry.GetNodeRef(&stateRef) == B_OK && (!fWatchingState || stateRef != fStateRef)) {
+		if (fWatchingState)
+			watch_node(&fStateRef, B_STOP_WATCHING, self);
+		fWatchingState = watch_node(&stateRef, B_WATCH_STAT, self) == B_OK;
+		fStateRef = stateRef;
+	}
+}
+
+bool WnApplication::IsStateOrCopy(const char* leaf)
+{
+	return leaf != NULL &&
+	       (strcmp(leaf, kStateLeaf) == 0 || WnConflictCopy::IsCopyOf(leaf, kStateLeaf));
+}
+
+void WnApplication::NodeChanged(BMessage* message)
+{
+	int32 opcode = 0;
+	if (message->FindInt32("opcode", &opcode) != B_OK)
+		return;
+	const char* name = NULL;
+	const char* fromName = NULL;
+	message->FindString("name", &name);
+	message->FindString("from name", &fromName);
+	if (opcode == B_STAT_CHANGED || IsStateOrCopy(name) || IsStateOrCopy(fromName))
+		PostponeCheck();
+}
+
+void WnApplication::PostponeCheck()
+{
+	if (fCheckRunner != NULL && fCheckRunner->SetInterval(kSettleTime) == B_OK)
+		return;
+	delete fCheckRunner;
+	BMessage check(kCheckState);
+	fCheckRunner = new (std::nothrow) BMessageRunner(BMessenger(this), &check, kSettleTime, 1);
+	if (fCheckRunner != NULL && fCheckRunner->InitCheck() != B_OK) {
+		delete fCheckRunner;
+		fCheckRunner = NULL;
+	}
+	// Without a timer the check is made at once.
+	if (fCheckRunner == NULL)
+		PostMessage(kCheckState);
+}
+
+void WnApplication::CheckState()
+{
+	if (fQuitting)
+		return;
+	bool merged = false;
+	status_t status = TakeInOutsideVersion(&merged);
+	if (status == B_BUSY) {
+		PostponeCheck();
+		return;
+	}
+	int32 copies = TakeInConflictCopies();
+	if (merged || copies > 0)
+		StateChanged();
+	WatchState();
+}
+
+status_t WnApplication::TakeInOutsideVersion(bool* merged)
+{
+	*merged = false;
+	BPath target;
+	BPath folder;
+	status_t status = StateTarget(&target, &folder);
+	if (status != B_OK)
+		return status;
+	BMallocIO* theirs = NULL;
+	status = ReadWhole(target.Path(), &theirs);
+	if (status == B_ENTRY_NOT_FOUND) {
+		// Removed, and still gone once the folder is quiet: no version of it is there to take
+		// in. The next save writes the list back, since removing the whole file is not how
+		// anyone removes logins (a sync tool that replaces the file removes it for a moment).
+		if (fBase != NULL || fOutsideUnreadable)
+			*merged = true;
+		fOutsideUnreadable = false;
+		return B_OK;
+	}
+	if (status == B_BUSY)
+		return status;
+	if (status != B_OK) {
+		if (!fOutsideUnreadable) {
+			TellLater("State file not read",
+			          FormatText("The state file\n%s\nwas changed by another program and cannot "
+			                     "be read (%s).\n\nNothing is saved over it until it can be read "
+			                     "again.",
+			                     target.Path(), strstatus(status)));
+		}
+		fOutsideUnreadable = true;
+		return status;
+	}
+	bool wasUnreadable = fOutsideUnreadable;
+	fOutsideUnreadable = false;
+	if (IsBase(theirs)) {
+		delete theirs;
+		*merged = wasUnreadable;
+		return B_OK;
+	}
+
+	int32 changes = 0;
+	char* conflicts = NULL;
+	bool whole = true;
+	status = MergeVersion(theirs, fBase, false, &whole, &changes, &conflicts);
+	if (status != B_OK) {
+		delete theirs;
+		return status;
+	}
+	if (!whole) {
+		// What could not be taken from it stays on the disk beside the state.
+		BFile file(target.Path(), B_READ_ONLY);
+		BPath copy;
+		if (file.InitCheck() == B_OK && KeepCopy(&file, target, &copy) == B_OK) {
+			TellLater("State file kept",
+			          FormatText("The state file was changed by another program, and part of it "
+			                     "could not be read.\n\nIt is kept as\n%s\nThe entries that could "
+			                     "be read are added to the list.",
+			                     copy.Path()));
+		}
+	}
+	SetBase(theirs);
+	*merged = true;
+	if (conflicts != NULL) {
+		TellLater(
+		    "Two versions kept",
+		    FormatText("These entries were changed here and on another computer (or by "
+		               "another program) at the same time. Both versions are kept: the "
+		               "other one under the name, this computer's as \"other version\":\n\n%s",
+		               conflicts));
+		free(conflicts);
+	}
+	return B_OK;
+}
+
+// Merges a version of the state into the main window's entries: three ways against base (none:
+// an empty one), or two ways, for a conflict copy or a version that could not be read in whole,
+// so that nothing of either side disappears.
+status_t WnApplication::MergeVersion(const BMallocIO* theirs, const BMallocIO* base, bool twoWay,
+                                     bool* whole, int32* changes, char** conflicts)
+{
+	*changes = 0;
+	*conflicts = NULL;
+	WnEntryCollection theirEntries;
+	WnStateReader reader;
+	status_t status = reader.ReadEntries(theirs->Buffer(), theirs->BufferLength(), theirEntries);
+	if (status == B_NO_MEMORY)
+		return status;
+	*whole = status == B_OK;
+	twoWay = twoWay || !*whole;
+
+	WnEntryCollection baseEntries;
+	if (base != NULL && !twoWay) {
+		WnStateReader baseReader;
+		status = baseReader.ReadEntries(base->Buffer(), base->BufferLength(), baseEntries);
+		if (status == B_NO_MEMORY)
+			return status;
+	}
+	char* marker = Marker();
+	if (marker == NULL)
+		return B_NO_MEMORY;
+
+	WnEntryMerge merge;
+	status = B_ERROR;
+	if (fEntryWinMessenger.LockTarget()) {
+		BLooper* looper = NULL;
+		fEntryWinMessenger.Target(&looper);
+		WnEntryWindow* window = dynamic_cast<WnEntryWindow*>(looper);
+		if (window != NULL)
+			status =
+			    window->MergeEntries(merge, twoWay ? NULL : &baseEntries, theirEntries, marker);
+		if (looper != NULL)
+			looper->Unlock();
+	}
+	free(marker);
+	if (status != B_OK)
+		return status;
+	*changes = merge.CountChanges();
+	*conflicts = ConflictList(merge);
+	return B_OK;
+}
+
+char* WnApplication::ConflictList(const WnEntryMerge& merge)
+{
+	if (merge.CountConflicts() == 0)
+		return NULL;
+	size_t length = 1;
+	for (int32 i = 0; i < merge.CountConflicts(); i++)
+		length += strlen(merge.ConflictAt(i)) + 1;
+	char* list = (char*)malloc(length);
+	if (list == NULL)
+		return NULL;
+	list[0] = '\0';
+	for (int32 i = 0; i < merge.CountConflicts(); i++) {
+		strcat(list, merge.ConflictAt(i));
+		strcat(list, "\n");
+	}
+	return list;
+}
+
+int32 WnApplication::TakeInConflictCopies()
+{
+	BPath target;
+	BPath folder;
+	if (StateTarget(&target, &folder) != B_OK)
+		return 0;
+	BDirectory dir(folder.Path());
+	if (dir.InitCheck() != B_OK)
+		return 0;
+	int32 taken = 0;
+	int32 changes = 0;
+	BEntry entry;
+	while (dir.GetNextEntry(&entry) == B_OK) {
+		BPath path;
+		if (entry.GetPath(&path) != B_OK || !WnConflictCopy::IsCopyOf(path.Leaf(), target.Leaf()) ||
+		    !entry.IsFile())
+			continue;
+		BMallocIO* copy = NULL;
+		if (ReadWhole(path.Path(), &copy) != B_OK)
+			continue;
+		bool whole = true;
+		int32 added = 0;
+		char* conflicts = NULL;
+		status_t status = MergeVersion(copy, NULL, true, &whole, &added, &conflicts);
+		delete copy;
+		free(conflicts);
+		if (status != B_OK)
+			continue;
+		changes += added;
+		taken++;
+		// A damaged copy stays where it is, as a damaged state file would; a whole one goes
+		// once the merged state is saved.
+		if (whole && fCopiesTaken.Append(strdup(path.Path())) != B_OK)
+			continue;
+		if (!whole) {
+			TellLater("Copy kept",
+			          FormatText("Part of the copy a sync tool made of the state,\n%s\ncould not "
+			                     "be read. The entries that could be read are in the list; the "
+			                     "copy is left as it is.",
+			                     path.Path()));
+		}
+	}
+	if (taken > 0 && changes > 0) {
+		TellLater("Changes taken in",
+		          FormatText(changes == 1 ? "%d change came in from %d copy of the state that a "
+		                                    "sync tool made."
+		                                  : "%d changes came in from %d copies of the state that "
+		                                    "a sync tool made.",
+		                     (int)changes, (int)taken));
+	}
+	return taken;
+}
+
+// After a save that succeeded: the conflict copies taken in are in the state now.
+void WnApplication::RemoveCopiesTaken()
+{
+	for (int32 i = 0; i < fCopiesTaken.Count(); i++) {
+		if (fCopiesTaken[i] != NULL)
+			BEntry(fCopiesTaken[i]).Remove();
+	}
+	FreeVector(fCopiesTaken);
+}
