@@ -24,11 +24,22 @@ note() {
 	echo "-- $*"
 }
 
+# Commands that e2e_cleanup runs after stopping the program, before the X server and the
+# temporary folder go: for servers a script starts beside the program (at_cleanup adds one).
+E2E_AT_CLEANUP=()
+at_cleanup() {
+	E2E_AT_CLEANUP+=("$1")
+}
+
 e2e_cleanup() {
 	if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
 		kill -KILL "$APP_PID" 2>/dev/null
 		wait "$APP_PID" 2>/dev/null
 	fi
+	local command
+	for command in "${E2E_AT_CLEANUP[@]}"; do
+		$command
+	done
 	if [ -n "$XVFB_PID" ] && kill -0 "$XVFB_PID" 2>/dev/null; then
 		kill -TERM "$XVFB_PID" 2>/dev/null
 		wait "$XVFB_PID" 2>/dev/null
