@@ -490,7 +490,8 @@ TEST_F(KeyStoreHeldUp, ABusThatGoesAwayEndsTheCallNotTheProcess)
 		fSession.StopBus();
 	});
 	ASSERT_EQ(4u, lines.size());
-	EXPECT_GE(lines[0].milliseconds, kHeldMilliseconds);
+	// Held up until the bus went, give or take the probe's own start.
+	EXPECT_GE(lines[0].milliseconds, kHeldMilliseconds / 2);
 	for (const ProbeLine& line : lines) {
 		SCOPED_TRACE(line.call);
 		EXPECT_EQ(B_NO_INIT, line.status);

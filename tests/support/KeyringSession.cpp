@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -62,8 +63,13 @@ pid_t Spawn(const std::vector<std::string>& args, int inFd, int outFd, const std
 	argv.push_back(nullptr);
 	int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 	int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	pid_t parent = getpid();
 	pid_t pid = fork();
 	if (pid == 0) {
+		// A test that dies (a crash, a sanitizer's report) takes the daemons along.
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		if (getppid() != parent)
+			_exit(127);
 		dup2(inFd >= 0 ? inFd : nullFd, 0);
 		if (logFd >= 0) {
 			dup2(logFd, 1);

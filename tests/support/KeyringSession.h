@@ -12,7 +12,8 @@
 // service by itself, and, when asked, a real GNOME Keyring on that bus whose login keyring is
 // created with a password and unlocked. While the object lives, DBUS_SESSION_BUS_ADDRESS and
 // the folders' variables point at it, for this process and the children it starts; when it
-// goes, every process it started is stopped and waited for, and the variables come back.
+// goes, every process it started is stopped and waited for, and the variables come back. Should
+// the test die first, the processes die with the thread that started them.
 class KeyringSession
 {
 public:

@@ -48,12 +48,12 @@ template <class F> static void timed(int argc, char** argv, const char* name, F 
 
 int main(int argc, char** argv)
 {
-	printf("loaded-before %d\n", secret_library_mapped() ? 1 : 0);
-	fflush(stdout);
 	for (int i = 1; i < argc; i++) {
 		if (strcmp(argv[i], "--glib-loop") == 0)
 			std::thread([] { g_main_loop_run(g_main_loop_new(NULL, FALSE)); }).detach();
 	}
+	printf("loaded-before %d\n", secret_library_mapped() ? 1 : 0);
+	fflush(stdout);
 	BKeyStore store;
 	BPasswordKey key("0123456789abcdef", B_KEY_PURPOSE_GENERIC, "probe key");
 	BPasswordKey found;
