@@ -8,13 +8,15 @@
 // of a keyring of the application's choosing (NULL or "" is a keyring too); a key is found by
 // its keyring, identifier and secondary identifier.
 //
-// Every call may block: it talks to another process over the session bus, and the desktop may
-// ask the user to unlock the keyring first. Call it from a looper's thread, never from a
-// handler that must answer at once.
+// Every call may block: it talks to another process over the session bus, the bus may first
+// start the keyring's daemon, and the desktop may ask the user to unlock the keyring. Call it
+// from a looper's own thread (never from the display's), and expect it to take that long.
 //
-// A system without the Secret Service's library, a session without a bus and a bus without a
-// Secret Service have no key store: every call then answers B_NO_INIT at once, without
-// starting anything.
+// A system without the Secret Service's library (libsecret), a session without a bus and a bus
+// on which no Secret Service runs or can be started have no key store: every call then answers
+// B_NO_INIT at once. A service that does not answer is given 5 seconds to show it is there,
+// then counts as none; one that answers that, then hangs, holds a call up to D-Bus's 25
+// seconds. The bus going away fails the calls on it, not the process.
 class BKeyStore
 {
 public:
