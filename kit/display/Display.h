@@ -114,6 +114,7 @@ struct ViewParams
 	std::string text;  // text control text
 	bool enabled = true;
 	float divider = 0;
+	bool hideTyping = false; // a text control's field shows bullets
 	bool scrollHorizontal = false;
 	bool scrollVertical = false;
 	std::vector<std::string> rows; // a list's rows when it is created
@@ -145,6 +146,9 @@ void TextSet(Peer* control, const std::string& text);
 // last set; false when it still holds what was set, whose bytes only the caller has.
 bool TextEdited(Peer* control, std::string* text);
 void TextSetDivider(Peer* control, float divider);
+// Shows the field's characters as bullets and keeps its text from screen readers and the
+// clipboard (hidden), or shows the text again.
+void TextSetHidden(Peer* control, bool hidden);
 
 Row* ListInsert(Peer* list, int32 index, const std::string& text);
 void ListRemove(Peer* list, int32 index, Row* row);

@@ -67,6 +67,7 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 		TextControlWidget* control = new TextControlWidget(parent);
 		control->Edit()->setText(FromUtf8(params.text));
 		control->SetDivider(params.divider);
+		control->SetHidden(params.hideTyping);
 		return control;
 	}
 	case VIEW_STRING: {
@@ -252,6 +253,12 @@ void TextSetDivider(Peer* control, float divider)
 {
 	CommandOn<TextControlWidget>(
 	    control, [divider](TextControlWidget* widget) { widget->SetDivider(divider); });
+}
+
+void TextSetHidden(Peer* control, bool hidden)
+{
+	CommandOn<TextControlWidget>(
+	    control, [hidden](TextControlWidget* widget) { widget->SetHidden(hidden); });
 }
 
 } // namespace display

@@ -349,6 +349,13 @@ void TextControlWidget::SetLabel(const QString& label)
 	Place();
 }
 
+void TextControlWidget::SetHidden(bool hidden)
+{
+	// Qt's password echo also turns off copying, cutting and dragging the text, and tells input
+	// methods and the accessibility bridge that the field is secret.
+	fEdit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+}
+
 void TextControlWidget::resizeEvent(QResizeEvent* event)
 {
 	QWidget::resizeEvent(event);

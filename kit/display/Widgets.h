@@ -136,6 +136,8 @@ public:
 
 	void SetDivider(float divider);
 	void SetLabel(const QString& label);
+	// The field's characters as bullets, its text kept from screen readers and the clipboard.
+	void SetHidden(bool hidden);
 	QLabel* Label() const { return fLabel; }
 	QLineEdit* Edit() const { return fEdit; }
 

@@ -6,11 +6,20 @@
 #include <cstring>
 #include <string>
 
+// The control's copies of a field's text may be a passphrase: they are wiped before they go.
+static void free_wiped(char* text)
+{
+	if (text == NULL)
+		return;
+	explicit_bzero(text, strlen(text));
+	free(text);
+}
+
 BTextControl::BTextControl(BRect frame, const char* name, const char* label,
                            const char* initialText, BMessage* message, uint32 resizingMode,
                            uint32 flags)
     : BControl(frame, name, label, message, resizingMode, flags), fSetText(NULL), fEditedText(NULL),
-      fDivider(0)
+      fDivider(0), fTextView(this)
 {
 	KeepText(initialText);
 	// The label takes its own width, as on the platform, until the divider is set.
@@ -21,8 +30,8 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label,
 
 BTextControl::~BTextControl()
 {
-	free(fSetText);
-	free(fEditedText);
+	free_wiped(fSetText);
+	free_wiped(fEditedText);
 }
 
 void BTextControl::DescribeWidget(display::ViewParams& params) const
@@ -31,18 +40,19 @@ void BTextControl::DescribeWidget(display::ViewParams& params) const
 	params.text = fSetText != NULL ? fSetText : "";
 	params.divider = fDivider;
 	params.enabled = IsEnabled();
+	params.hideTyping = fTextView.IsTypingHidden();
 }
 
 void BTextControl::KeepText(const char* text)
 {
-	free(fSetText);
+	free_wiped(fSetText);
 	fSetText = text != NULL ? strdup(text) : NULL;
 }
 
 void BTextControl::SetText(const char* text)
 {
 	KeepText(text);
-	free(fEditedText);
+	free_wiped(fEditedText);
 	fEditedText = NULL;
 	if (Private()->fPeer != NULL)
 		display::TextSet(Private()->fPeer, fSetText != NULL ? fSetText : "");
@@ -53,8 +63,9 @@ const char* BTextControl::Text() const
 	std::string edited;
 	if (Private()->fPeer == NULL || !display::TextEdited(Private()->fPeer, &edited))
 		return fSetText != NULL ? fSetText : "";
-	free(fEditedText);
+	free_wiped(fEditedText);
 	fEditedText = strdup(edited.c_str());
+	explicit_bzero(&edited[0], edited.size());
 	return fEditedText != NULL ? fEditedText : "";
 }
 
@@ -68,4 +79,9 @@ void BTextControl::SetDivider(float position)
 float BTextControl::Divider() const
 {
 	return fDivider;
+}
+
+BTextView* BTextControl::TextView() const
+{
+	return &fTextView;
 }

@@ -2,6 +2,7 @@
 #define _TEXT_CONTROL_H
 
 #include <Control.h>
+#include <TextView.h>
 
 // A one-line text field with a label left of the divider; at divider 0 the label is hidden.
 //
@@ -27,6 +28,9 @@ public:
 	virtual void SetDivider(float position);
 	float Divider() const;
 
+	// The control's edit field; it belongs to the control.
+	BTextView* TextView() const;
+
 private:
 	virtual void DescribeWidget(display::ViewParams& params) const;
 
@@ -38,6 +42,7 @@ private:
 	// The user's text as Text() last lent it out.
 	mutable char* fEditedText;
 	float fDivider;
+	mutable BTextView fTextView;
 };
 
 #endif

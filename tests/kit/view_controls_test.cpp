@@ -14,7 +14,10 @@
 #include "DisplayHook.h"
 #include "Widgets.h"
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -659,6 +662,99 @@ TEST_F(Controls, ATextControlGivesBackTheBytesItWasSetUntilTheUserEditsIt)
 	EXPECT_EQ("caf\xE9", text());
 	ASSERT_TRUE(driver::Type(control, "caf\xC3\xA9"));
 	EXPECT_EQ("caf\xC3\xA9", text());
+}
+
+// What the field of a text control shows, and what reaches a screen reader and the clipboard.
+struct FieldShown
+{
+	bool hidden = false;                        // the display's password echo
+	std::string shown;                          // the characters on the screen
+	std::string name, description, value, text; // for a screen reader
+	std::string copied; // the clipboard after select-all and copy in the field
+};
+
+FieldShown ShownBy(RecordingWindow* window, BTextControl* control)
+{
+	FieldShown field;
+	display::RunSync([control, &field] {
+		QLineEdit* edit = WidgetFor<display::TextControlWidget>(control)->Edit();
+		field.hidden = edit->echoMode() == QLineEdit::Password;
+		field.shown = edit->displayText().toStdString();
+		QAccessibleInterface* face = QAccessible::queryAccessibleInterface(edit);
+		field.name = face->text(QAccessible::Name).toStdString();
+		field.description = face->text(QAccessible::Description).toStdString();
+		field.value = face->text(QAccessible::Value).toStdString();
+		if (QAccessibleTextInterface* text = face->textInterface())
+			field.text = text->text(0, text->characterCount()).toStdString();
+		QGuiApplication::clipboard()->setText("before");
+	});
+	EXPECT_TRUE(window->Lock());
+	control->MakeFocus(true);
+	window->Unlock();
+	EXPECT_TRUE(driver::PressKey(window, "Ctrl+A"));
+	EXPECT_TRUE(driver::PressKey(window, "Ctrl+C"));
+	display::RunSync(
+	    [&field] { field.copied = QGuiApplication::clipboard()->text().toStdString(); });
+	return field;
+}
+
+// A text control whose view hides typing shows bullets, gives a screen reader and the clipboard
+// nothing of its text, and still gives the program the text, typed or set; hidden before its
+// widget is made or after.
+TEST_F(Controls, ATextControlThatHidesTypingShowsNothingOfItButGivesTheProgramItsText)
+{
+	BTextControl* before =
+	    new BTextControl(BRect(5, 5, 195, 25), "before", "Passphrase", NULL, NULL);
+	before->TextView()->HideTyping(true);
+	BTextControl* after = new BTextControl(BRect(5, 30, 195, 50), "after", "Repeat", NULL, NULL);
+	after->SetToolTip("The passphrase once more");
+	RecordingWindow* window = ShowWindow(kFrame, "w", [&](BWindow* w) {
+		w->AddChild(before);
+		w->AddChild(after);
+	});
+	ASSERT_TRUE(window->Lock());
+	after->TextView()->HideTyping(true);
+	EXPECT_TRUE(before->TextView()->IsTypingHidden());
+	EXPECT_TRUE(after->TextView()->IsTypingHidden());
+	window->Unlock();
+
+	const char* typed = "s3cret phr\xC3\xA4se";
+	const std::string secret = "s3cret";
+	for (BTextControl* control : {before, after}) {
+		SCOPED_TRACE(control->Name());
+		ASSERT_TRUE(driver::Type(control, typed));
+		ASSERT_TRUE(window->Lock());
+		EXPECT_STREQ(typed, control->Text());
+		window->Unlock();
+		FieldShown field = ShownBy(window, control);
+		EXPECT_TRUE(field.hidden);
+		EXPECT_EQ(QString::fromUtf8(typed).size(), QString::fromStdString(field.shown).size());
+		EXPECT_EQ(std::string::npos, field.shown.find(secret));
+		EXPECT_EQ(control->Label(), field.name);
+		for (const std::string* read : {&field.description, &field.value, &field.text}) {
+			EXPECT_EQ(std::string::npos, read->find(secret)) << *read;
+		}
+		EXPECT_EQ("before", field.copied);
+	}
+	EXPECT_EQ("The passphrase once more", ShownBy(window, after).description);
+
+	// Set by the program, the text stays hidden; shown again, the field gives it to all.
+	ASSERT_TRUE(window->Lock());
+	before->SetText("set phrase");
+	window->Unlock();
+	FieldShown field = ShownBy(window, before);
+	EXPECT_TRUE(field.hidden);
+	EXPECT_EQ(std::string::npos, field.shown.find("set"));
+	ASSERT_TRUE(window->Lock());
+	EXPECT_STREQ("set phrase", before->Text());
+	before->TextView()->HideTyping(false);
+	EXPECT_FALSE(before->TextView()->IsTypingHidden());
+	window->Unlock();
+	field = ShownBy(window, before);
+	EXPECT_FALSE(field.hidden);
+	EXPECT_EQ("set phrase", field.shown);
+	EXPECT_EQ("set phrase", field.value);
+	EXPECT_EQ("set phrase", field.copied);
 }
 
 // A widget can go before its view does (the display deletes it with its parent's, or Qt does):
