@@ -144,7 +144,10 @@ void RunnerThread::Loop()
 		auto first = fQueue.begin();
 		runner_time now = std::chrono::steady_clock::now();
 		if (now < first->first) {
-			fChanged.wait_until(guard, first->first);
+			// A copy: the wait reads it again after the mutex is back, and by then the timer
+			// may be gone from the queue.
+			runner_time due = first->first;
+			fChanged.wait_until(guard, due);
 			continue;
 		}
 		RunnerTimer* timer = first->second;

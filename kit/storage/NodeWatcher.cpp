@@ -79,7 +79,7 @@ NodeWatcher& NodeWatcher::Default()
 	return *watcher;
 }
 
-NodeWatcher::NodeWatcher() : fInotifyFd(-1), fStopFd(-1), fNextLearned(0) {}
+NodeWatcher::NodeWatcher() : fInotifyFd(-1), fStopFd(-1) {}
 
 // #pragma mark - paths
 
@@ -88,18 +88,17 @@ void NodeWatcher::Learn(const node_ref& ref, const char* path)
 	if (path == NULL || path[0] != '/')
 		return;
 	std::lock_guard<std::mutex> guard(fLearnMutex);
-	for (Learned& learned : fLearned) {
-		if (learned.ref == ref) {
-			learned.path = path;
-			return;
+	// Newest last; a node asked again is new again, whatever it was learned as before (its
+	// number may have been another node's, since gone).
+	for (auto it = fLearned.begin(); it != fLearned.end(); ++it) {
+		if (it->ref == ref) {
+			fLearned.erase(it);
+			break;
 		}
 	}
-	if (fLearned.size() < kLearnedNodes) {
-		fLearned.push_back(Learned{ref, path});
-		return;
-	}
-	fLearned[fNextLearned] = Learned{ref, path};
-	fNextLearned = (fNextLearned + 1) % kLearnedNodes;
+	if (fLearned.size() >= kLearnedNodes)
+		fLearned.pop_front();
+	fLearned.push_back(Learned{ref, path});
 }
 
 // #pragma mark - watching

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -198,6 +199,12 @@ protected:
 		NodeWatcher::Default().Stop();
 	}
 
+	// Another looper's record, kept by the fixture so that it outlives the looper.
+	Events* NewEvents()
+	{
+		fMoreEvents.emplace_back();
+		return &fMoreEvents.back();
+	}
 	MonitorLooper* StartLooper(Events* events)
 	{
 		MonitorLooper* looper = new MonitorLooper(events);
@@ -234,6 +241,7 @@ protected:
 	std::string fFolder;
 	std::string fElsewhere;
 	Events fEvents;
+	std::list<Events> fMoreEvents;
 	MonitorLooper* fLooper = NULL;
 	std::vector<BLooper*> fLoopers;
 	std::vector<int32> fTokens;
@@ -388,7 +396,7 @@ TEST_F(NodeMonitor, AnInPlaceWriteIsAStatChangeOfTheFileAndNotAFolderEvent)
 	ASSERT_TRUE(WriteWholeFile(In("state"), "old"));
 	node_ref file = RefOf(In("state"));
 	// The folder's own stat changes are asked for too: those of its entries are not its own.
-	Events folderEvents;
+	Events& folderEvents = *NewEvents();
 	MonitorLooper* folderWatcher = StartLooper(&folderEvents);
 	ASSERT_EQ(B_OK, WatchFolder(folderWatcher, B_WATCH_DIRECTORY | B_WATCH_STAT));
 	ASSERT_EQ(B_OK, watch_node(&file, B_WATCH_STAT, BMessenger(fLooper)));
@@ -433,6 +441,32 @@ TEST_F(NodeMonitor, AFileOpenedAsABFileIsWatchedWhereverItWasMovedSinceItWasOpen
 	Event event;
 	ASSERT_TRUE(fEvents.WaitFor(B_STAT_CHANGED, "", &event));
 	EXPECT_EQ((int64)ref.node, event.node);
+}
+
+// The program asks for its state's node again after every save, among other nodes: a node
+// asked again is as fresh as the newest, however long ago it was first asked.
+TEST_F(NodeMonitor, ANodeAskedAgainIsKnownAfterManyOthers)
+{
+	// Fewer than the kit remembers each time, more than it remembers in all.
+	const int kOthers = 40;
+	ASSERT_TRUE(WriteWholeFile(In("state"), "x"));
+	RefOf(In("state"));
+	auto askOthers = [this](const char* prefix) {
+		for (int i = 0; i < kOthers; i++) {
+			std::string other = Elsewhere(prefix + std::to_string(i));
+			ASSERT_TRUE(WriteWholeFile(other, ""));
+			RefOf(other);
+		}
+	};
+	askOthers("a");
+	node_ref state = RefOf(In("state"));
+	askOthers("b");
+	EXPECT_EQ(B_OK, watch_node(&state, B_WATCH_STAT, BMessenger(fLooper)));
+	// Not asked again, it is forgotten: what the kit keeps does not grow with every node.
+	ASSERT_EQ(B_OK, stop_watching(BMessenger(fLooper)));
+	askOthers("c");
+	askOthers("d");
+	EXPECT_EQ(B_ENTRY_NOT_FOUND, watch_node(&state, B_WATCH_STAT, BMessenger(fLooper)));
 }
 
 TEST_F(NodeMonitor, NameAndAttributeWatchesOfAFile)
@@ -524,7 +558,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(NodeMonitor, StopWatchingStopsEveryMessageToThatTargetOnly)
 {
-	Events otherEvents;
+	Events& otherEvents = *NewEvents();
 	MonitorLooper* other = StartLooper(&otherEvents);
 	ASSERT_EQ(B_OK, WatchFolder(fLooper));
 	ASSERT_EQ(B_OK, WatchFolder(other));
@@ -561,7 +595,7 @@ TEST_F(NodeMonitor, StopWatchingOneNodeLeavesTheTargetsOtherNodes)
 TEST_F(NodeMonitor, WatchingAgainReplacesTheFlags)
 {
 	// Another watcher of the folder shows when the monitor has handled a change.
-	Events fenceEvents;
+	Events& fenceEvents = *NewEvents();
 	ASSERT_EQ(B_OK, WatchFolder(StartLooper(&fenceEvents)));
 	ASSERT_EQ(B_OK, WatchFolder(fLooper, B_WATCH_DIRECTORY));
 	ASSERT_EQ(B_OK, WatchFolder(fLooper, B_WATCH_STAT));
@@ -578,7 +612,7 @@ TEST_F(NodeMonitor, WatchingAgainReplacesTheFlags)
 
 TEST_F(NodeMonitor, ATargetThatQuitIsSentNothingAndForgotten)
 {
-	Events goneEvents;
+	Events& goneEvents = *NewEvents();
 	MonitorLooper* gone = StartLooper(&goneEvents);
 	ASSERT_EQ(B_OK, WatchFolder(gone));
 	ASSERT_EQ(B_OK, WatchFolder(fLooper));
@@ -617,10 +651,12 @@ TEST_F(NodeMonitor, ManyWatchersUnderLoadEachSeeTheirOwnChangesInOrder)
 {
 	const int kWatchers = 8;
 	const int kFiles = 40;
-	std::vector<Events> events(kWatchers);
+	std::vector<Events*> events;
 	std::vector<MonitorLooper*> loopers;
-	for (int i = 0; i < kWatchers; i++)
-		loopers.push_back(StartLooper(&events[i]));
+	for (int i = 0; i < kWatchers; i++) {
+		events.push_back(NewEvents());
+		loopers.push_back(StartLooper(events[i]));
+	}
 	// Every looper also watches the shared folder, where another thread keeps replacing a file.
 	for (MonitorLooper* looper : loopers)
 		ASSERT_EQ(B_OK, WatchFolder(looper));
@@ -631,27 +667,34 @@ TEST_F(NodeMonitor, ManyWatchersUnderLoadEachSeeTheirOwnChangesInOrder)
 			ReplaceLikeASyncTool(fFolder, "shared", std::to_string(i));
 	});
 	std::vector<std::thread> threads;
-	std::atomic<int> failures{0};
+	std::mutex failuresMutex;
+	std::vector<std::string> failures;
+	auto fail = [&](int i, const std::string& what) {
+		std::lock_guard<std::mutex> guard(failuresMutex);
+		failures.push_back("watcher " + std::to_string(i) + ": " + what);
+	};
 	for (int i = 0; i < kWatchers; i++) {
 		threads.emplace_back([&, i] {
 			std::string own = fHome.Root() + "/own" + std::to_string(i);
 			if (mkdir(own.c_str(), 0700) != 0) {
-				failures++;
+				fail(i, "mkdir");
 				return;
 			}
 			BDirectory directory(own.c_str());
 			node_ref ref;
-			if (directory.GetNodeRef(&ref) != B_OK ||
-			    watch_node(&ref, B_WATCH_DIRECTORY, BMessenger(loopers[i])) != B_OK) {
-				failures++;
+			status_t status = directory.GetNodeRef(&ref);
+			if (status == B_OK)
+				status = watch_node(&ref, B_WATCH_DIRECTORY, BMessenger(loopers[i]));
+			if (status != B_OK) {
+				fail(i, "watch_node " + std::to_string(status));
 				return;
 			}
 			for (int f = 0; f < kFiles; f++) {
 				if (!WriteWholeFile(own + "/f" + std::to_string(f), ""))
-					failures++;
+					fail(i, "write");
 			}
-			if (!events[i].WaitFor(B_ENTRY_CREATED, "f" + std::to_string(kFiles - 1)))
-				failures++;
+			if (!events[i]->WaitFor(B_ENTRY_CREATED, "f" + std::to_string(kFiles - 1)))
+				fail(i, "the last file's creation did not come");
 			// Half of them stop, the other half quit while the shared folder still changes.
 			if (i % 2 == 0) {
 				stop_watching(BMessenger(loopers[i]));
@@ -664,11 +707,11 @@ TEST_F(NodeMonitor, ManyWatchersUnderLoadEachSeeTheirOwnChangesInOrder)
 		thread.join();
 	done = true;
 	replacer.join();
-	ASSERT_EQ(0, failures.load());
+	ASSERT_TRUE(failures.empty()) << failures.front();
 
 	for (int i = 0; i < kWatchers; i++) {
 		std::vector<std::string> own;
-		for (const Event& event : events[i].Snapshot()) {
+		for (const Event& event : events[i]->Snapshot()) {
 			if (event.name != "shared" && event.name != ".syncthing.shared.tmp")
 				own.push_back(event.name);
 		}

@@ -12,6 +12,7 @@
 #include <Messenger.h>
 #include <NodeMonitor.h>
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -108,8 +109,7 @@ private:
 		node_ref ref;
 		std::string path;
 	};
-	std::vector<Learned> fLearned; // a ring of the latest nodes
-	size_t fNextLearned;
+	std::deque<Learned> fLearned; // the latest nodes, the newest last
 };
 
 #endif
