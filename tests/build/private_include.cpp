@@ -2,6 +2,8 @@
 // program's include paths it must not build. Without a header named it is plain program code,
 // which must.
 
+#include <MessageRunner.h>
+#include <NodeMonitor.h>
 #include <Window.h>
 
 #ifdef WN_PROBE_HEADER
