@@ -3,6 +3,8 @@
 // which must, with every public header the program may reach for.
 
 #include <KeyStore.h>
+#include <MessageRunner.h>
+#include <NodeMonitor.h>
 #include <TextControl.h>
 #include <Window.h>
 
