@@ -42,6 +42,7 @@ WnApplication::~WnApplication()
 	delete fCheckRunner;
 	delete fBase;
 	FreeVector(fCopiesTaken);
+	FreeVector(fCopiesKept);
 	fEntryWinMessenger = BMessenger();
 	free(fKeepReason);
 	free(fNoticeText);

@@ -103,8 +103,9 @@ private:
 	void CheckState();
 	status_t TakeInOutsideVersion(bool* merged);
 	status_t MergeVersion(const BMallocIO* theirs, const BMallocIO* base, bool twoWay, bool* whole,
-	                      int32* changes, char** conflicts);
+	                      int32* changes, char** conflicts, bool* keptOurs);
 	static char* ConflictList(const WnEntryMerge& merge);
+	static void TellTwoVersions(char* names);
 	int32 TakeInConflictCopies();
 	void RemoveCopiesTaken();
 
@@ -139,6 +140,8 @@ private:
 	bool fOutsideUnreadable;
 	// Conflict copies merged, removed once a save has put what they held in the state.
 	string_vec fCopiesTaken;
+	// Damaged conflict copies, left where they are and not taken in again.
+	string_vec fCopiesKept;
 };
 
 #endif

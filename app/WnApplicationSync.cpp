@@ -278,7 +278,8 @@ status_t WnApplication::TakeInOutsideVersion(bool* merged)
 	int32 changes = 0;
 	char* conflicts = NULL;
 	bool whole = true;
-	status = MergeVersion(theirs, fBase, false, &whole, &changes, &conflicts);
+	bool keptOurs = false;
+	status = MergeVersion(theirs, fBase, false, &whole, &changes, &conflicts, &keptOurs);
 	if (status != B_OK) {
 		delete theirs;
 		return status;
@@ -296,16 +297,11 @@ status_t WnApplication::TakeInOutsideVersion(bool* merged)
 		}
 	}
 	SetBase(theirs);
-	*merged = true;
-	if (conflicts != NULL) {
-		TellLater(
-		    "Two versions kept",
-		    FormatText("These entries were changed here and on another computer (or by "
-		               "another program) at the same time. Both versions are kept: the "
-		               "other one under the name, this computer's as \"other version\":\n\n%s",
-		               conflicts));
-		free(conflicts);
-	}
+	// A merged list that is the version found needs no save: writing it back would only make
+	// the other machine read it again, and the two would answer each other.
+	*merged = keptOurs || !whole;
+	if (conflicts != NULL)
+		TellTwoVersions(conflicts);
 	return B_OK;
 }
 
@@ -313,8 +309,9 @@ status_t WnApplication::TakeInOutsideVersion(bool* merged)
 // an empty one), or two ways, for a conflict copy or a version that could not be read in whole,
 // so that nothing of either side disappears.
 status_t WnApplication::MergeVersion(const BMallocIO* theirs, const BMallocIO* base, bool twoWay,
-                                     bool* whole, int32* changes, char** conflicts)
+                                     bool* whole, int32* changes, char** conflicts, bool* keptOurs)
 {
+	*keptOurs = false;
 	*changes = 0;
 	*conflicts = NULL;
 	WnEntryCollection theirEntries;
@@ -352,8 +349,20 @@ status_t WnApplication::MergeVersion(const BMallocIO* theirs, const BMallocIO* b
 	if (status != B_OK)
 		return status;
 	*changes = merge.CountChanges();
+	*keptOurs = twoWay || merge.KeptOurs();
 	*conflicts = ConflictList(merge);
 	return B_OK;
+}
+
+// Takes the list of names.
+void WnApplication::TellTwoVersions(char* names)
+{
+	TellLater("Two versions kept",
+	          FormatText("These entries were changed on two computers (or by another program) at "
+	                     "the same time. Both versions are kept, the second one as \"other "
+	                     "version\":\n\n%s",
+	                     names));
+	free(names);
 }
 
 char* WnApplication::ConflictList(const WnEntryMerge& merge)
@@ -389,7 +398,8 @@ int32 WnApplication::TakeInConflictCopies()
 	while (dir.GetNextEntry(&entry) == B_OK) {
 		BPath path;
 		if (entry.GetPath(&path) != B_OK || !WnConflictCopy::IsCopyOf(path.Leaf(), target.Leaf()) ||
-		    !entry.IsFile())
+		    !entry.IsFile() || IndexFor(path.Path(), fCopiesKept) >= 0 ||
+		    IndexFor(path.Path(), fCopiesTaken) >= 0)
 			continue;
 		BMallocIO* copy = NULL;
 		if (ReadWhole(path.Path(), &copy) != B_OK)
@@ -397,17 +407,26 @@ int32 WnApplication::TakeInConflictCopies()
 		bool whole = true;
 		int32 added = 0;
 		char* conflicts = NULL;
-		status_t status = MergeVersion(copy, NULL, true, &whole, &added, &conflicts);
+		bool keptOurs = false;
+		status_t status = MergeVersion(copy, NULL, true, &whole, &added, &conflicts, &keptOurs);
 		delete copy;
-		free(conflicts);
+		if (conflicts != NULL)
+			TellTwoVersions(conflicts);
 		if (status != B_OK)
 			continue;
 		changes += added;
-		taken++;
-		// A damaged copy stays where it is, as a damaged state file would; a whole one goes
-		// once the merged state is saved.
-		if (whole && fCopiesTaken.Append(strdup(path.Path())) != B_OK)
+		if (whole && added == 0) {
+			// The list holds all of it already: nothing to save, and a save made by each
+			// machine at once would only make the sync tool a new copy.
+			entry.Remove();
 			continue;
+		}
+		taken++;
+		// A damaged copy stays where it is, as a damaged state file would, and is not taken in
+		// again; a whole one goes once the merged state is saved.
+		char* kept = strdup(path.Path());
+		if (kept == NULL || (whole ? fCopiesTaken : fCopiesKept).Append(kept) != B_OK)
+			free(kept);
 		if (!whole) {
 			TellLater("Copy kept",
 			          FormatText("Part of the copy a sync tool made of the state,\n%s\ncould not "
@@ -416,6 +435,7 @@ int32 WnApplication::TakeInConflictCopies()
 			                     path.Path()));
 		}
 	}
+	// Told once for every check; two versions of an entry are told as such above.
 	if (taken > 0 && changes > 0) {
 		TellLater("Changes taken in",
 		          FormatText(changes == 1 ? "%d change came in from %d copy of the state that a "

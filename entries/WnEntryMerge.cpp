@@ -146,8 +146,9 @@ bool take_first(Cursor* cursors[3], WnEntry* taken[3])
 
 WnEntryMerge::WnEntryMerge()
     : fList(NULL), fOursCount(0), fTheirs(NULL), fTheirsCount(0), fMarker(""),
-      fMarkedMayMeet(false), fChanges(0), fName(NULL), fNameCapacity(0), fStrings(NULL),
-      fStringsLength(0), fStringsCapacity(0), fOffsets(NULL), fOffsetCount(0), fOffsetCapacity(0)
+      fMarkedMayMeet(false), fChanges(0), fKeptOurs(false), fName(NULL), fNameCapacity(0),
+      fStrings(NULL), fStringsLength(0), fStringsCapacity(0), fOffsets(NULL), fOffsetCount(0),
+      fOffsetCapacity(0)
 {
 }
 
@@ -222,13 +223,16 @@ bool WnEntryMerge::MergeThree(WnEntry* mine, const WnEntry* was, const WnEntry* 
 		return Drop(mine) && Take(other);
 	}
 	// Changed on our side only, or removed on theirs and changed on ours.
-	if (same_content(was, other) || other == NULL)
+	if (same_content(was, other) || other == NULL) {
+		fKeptOurs = true;
 		return Keep(mine);
+	}
 	fChanges++;
 	// Removed on our side and changed on theirs.
 	if (mine == NULL)
 		return Take(other);
 	// Changed, or added, on both sides differently.
+	fKeptOurs = true;
 	return Drop(mine) && Take(other) && KeepMarked(mine);
 }
 
@@ -385,6 +389,7 @@ void WnEntryMerge::Reset()
 	fDropped.MakeEmpty();
 	fMarked.MakeEmpty();
 	fChanges = 0;
+	fKeptOurs = false;
 	FreeVector(fConflicts);
 }
 

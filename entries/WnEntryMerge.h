@@ -38,6 +38,9 @@ public:
 	// Of the last merge: the names of ours that the other side added, replaced or removed (a
 	// name with two versions counts once).
 	int32 CountChanges() const { return fChanges; }
+	// Of the last three-way merge: whether the merged list holds anything of ours that theirs
+	// does not hold as it is, so that theirs is not what the merged list would save.
+	bool KeptOurs() const { return fKeptOurs; }
 	// The names, as ours now holds them, of the entries that have two versions: for each, the
 	// plain name and then the marked one. Nothing after a merge that failed.
 	int32 CountConflicts() const { return fConflicts.Count(); }
@@ -84,6 +87,7 @@ private:
 	BList fMarked;
 
 	int32 fChanges;
+	bool fKeptOurs;
 	string_vec fConflicts;
 
 	// A marked name being chosen, and the strings of an entry being copied, with their offsets.

@@ -388,6 +388,11 @@ TEST_P(EntryMerge, GivesTheMergedListAndTellsWhatCameIn)
 	EXPECT_EQ(c.changes, merge.CountChanges());
 	EXPECT_EQ(c.conflicts, conflicts_of(merge));
 	EXPECT_EQ(nullptr, merge.ConflictAt(merge.CountConflicts()));
+	// Whether saving the merged list would write anything theirs lacks: a merged list that is
+	// theirs must not be written back, or two machines would answer each other for ever.
+	if (c.threeWay) {
+		EXPECT_EQ(version_of(ours) != version_of(theirs), merge.KeptOurs());
+	}
 	// The other versions are only read.
 	EXPECT_EQ(c.base, version_of(base));
 	EXPECT_EQ(c.theirs, version_of(theirs));

@@ -16,6 +16,22 @@
 . "$(dirname "$0")/sync_lib.sh"
 e2e_setup "$1" "$2" syncthing python3
 
+# A failure leaves a picture of both machines' windows behind.
+eval "e2e_fail() $(declare -f fail | tail -n +2)"
+fail() {
+	import -window root "$OUT_DIR/e2e-sync-two-machines-failed.png" 2>/dev/null
+	local side
+	for side in A B; do
+		echo "== $side:" >&2
+		ls -la --time-style=full-iso "${FOLDER[$side]}" >&2
+		for copy in "${FOLDER[$side]}"/state.sync-conflict-*; do
+			[ -e "$copy" ] && { echo "-- $copy" >&2; cat "$copy" >&2; }
+		done
+		sed "s/^/  app $side: /" "$WORK/app-${side,,}.log" >&2
+	done
+	e2e_fail "$@"
+}
+
 declare -A PID=() FOLDER=()
 for side in A B; do
 	low=${side,,}
@@ -41,12 +57,33 @@ start_copy() {
 	PID[$side]=$!
 }
 
+# Alerts the program shows on a side (not its main window), answered with Enter; prints their
+# titles.
+answer_alerts() {
+	local side=$1 id name
+	for id in $(xdotool search --onlyvisible --pid "${PID[$side]}" 2>/dev/null); do
+		[ "$id" = "$MAIN" ] && continue
+		name=$(xdotool getwindowname "$id" 2>/dev/null)
+		case $name in
+		Wrennick*) continue ;;
+		esac
+		echo "$name"
+		xdotool windowfocus --sync "$id" 2>/dev/null
+		xdotool key --clearmodifiers Return
+	done
+}
+
 # The main window of a side becomes the one the layout helpers click in.
 use() {
 	local side=$1 id
 	id=$(timeout "$TIMEOUT" xdotool search --sync --onlyvisible --pid "${PID[$side]}" --name '^Wrennick' 2>/dev/null | head -n 1)
 	[ -n "$id" ] || fail "no main window on $side: $(cat "$WORK/app-${side,,}.log")"
 	MAIN=$id
+	# What the program told meanwhile is read and closed first, as a user would.
+	answer_alerts "$side" >>"$WORK/alerts"
+	# Both windows open at the same place: the one used comes to the top, as a click on it
+	# would bring it.
+	xdotool windowraise "$MAIN"
 	main_layout
 	focus "$MAIN"
 }
@@ -78,22 +115,6 @@ select_entry() {
 	xdotool type --clearmodifiers --delay 15 -- "$1"
 }
 
-# Alerts the program shows on a side (not its main window), answered with Enter; prints their
-# titles.
-answer_alerts() {
-	local side=$1 id name
-	for id in $(xdotool search --onlyvisible --pid "${PID[$side]}" 2>/dev/null); do
-		[ "$id" = "$MAIN" ] && continue
-		name=$(xdotool getwindowname "$id" 2>/dev/null)
-		case $name in
-		Wrennick*) continue ;;
-		esac
-		echo "$name"
-		xdotool windowfocus --sync "$id" 2>/dev/null
-		xdotool key --clearmodifiers Return
-	done
-}
-
 both_hold_the_same() {
 	[ "$(entries_of "${FOLDER[A]}/state")" = "$(entries_of "${FOLDER[B]}/state")" ]
 }
@@ -105,6 +126,8 @@ note "an add on A reaches B; B's next add keeps it, on both machines"
 use A
 add_entry "Alpha" "user" "alice"
 wait_until has_entry B Alpha || fail "Alpha did not reach B's file"
+# A user acts after the change has arrived, not in the same millisecond as the sync tool.
+sync_wait_idle
 use B
 add_entry "Beta" "password" "b1"
 wait_until has_entry A Beta || fail "Beta did not reach A's file"
@@ -118,6 +141,7 @@ select_entry "Alpha"
 xdotool key --clearmodifiers Delete
 wait_until lacks_entry A Alpha || fail "Delete did not remove Alpha on A"
 wait_until lacks_entry B Alpha || fail "the removal did not reach B's file"
+sync_wait_idle
 use B
 add_entry "Gamma" "k" "g"
 wait_until has_entry A Gamma || fail "Gamma did not reach A"
