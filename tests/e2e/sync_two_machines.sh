@@ -108,11 +108,38 @@ lacks_entry() {
 	[ -e "${FOLDER[$1]}/state" ] && ! has_entry "$1" "$2"
 }
 
-# Selects the entry of that name by typing it in the list, as a user finds an entry.
-select_entry() {
-	focus "$MAIN"
-	xdotool key --clearmodifiers ctrl+f
-	xdotool type --clearmodifiers --delay 15 -- "$1"
+# Selects the first row with a click (the list is in name order).
+select_first() {
+	click_at "$ROW0_X" "$ROW0_Y"
+}
+
+# Opens the editor with a click ($2 on the button row's x) or, with "first-row", on the first
+# row with Ctrl+E, and waits for it, titled like $3. An alert the program shows meanwhile takes the input,
+# as it would a user's: it is read and closed, and the editor asked for again.
+editor_on() {
+	local side=$1 how=$2 title=$3 try
+	for try in 1 2 3 4; do
+		use "$side"
+		case $how in
+		[0-9]*) click_at "$how" "$BUTTONS_Y" ;;
+		first-row) select_first && xdotool key --clearmodifiers ctrl+e ;;
+		esac
+		EDITOR=$(TIMEOUT=5 find_window "$title" 2>/dev/null) && break
+		EDITOR=""
+	done
+	[ -n "$EDITOR" ] || fail "no editor titled like '$title' on $side"
+	geometry "$EDITOR"
+	EX=$WX EY=$WY
+}
+
+add_on() {
+	local side=$1
+	use "$side"
+	editor_on "$side" "$ADD_X" '^Add Entry'
+	editor_type name "$2"
+	editor_type key0 "$3"
+	editor_type value0 "$4"
+	editor_ok '^Add Entry'
 }
 
 both_hold_the_same() {
@@ -123,27 +150,27 @@ start_copy A
 start_copy B
 
 note "an add on A reaches B; B's next add keeps it, on both machines"
-use A
-add_entry "Alpha" "user" "alice"
+add_on A "Alpha" "user" "alice"
 wait_until has_entry B Alpha || fail "Alpha did not reach B's file"
 # A user acts after the change has arrived, not in the same millisecond as the sync tool.
 sync_wait_idle
-use B
-add_entry "Beta" "password" "b1"
+add_on B "Beta" "password" "b1"
 wait_until has_entry A Beta || fail "Beta did not reach A's file"
 sleep 1
 has_entry A Alpha || fail "B's save erased Alpha on A: $(entries_of "${FOLDER[A]}/state")"
 has_entry B Alpha || fail "B's save erased Alpha on B"
 
 note "a removal on A stays removed after B's next change"
-use A
-select_entry "Alpha"
-xdotool key --clearmodifiers Delete
-wait_until lacks_entry A Alpha || fail "Delete did not remove Alpha on A"
+for try in 1 2 3 4; do
+	use A
+	select_first # Alpha
+	xdotool key --clearmodifiers Delete
+	TIMEOUT=5 wait_until lacks_entry A Alpha && break
+done
+lacks_entry A Alpha || fail "Delete did not remove Alpha on A"
 wait_until lacks_entry B Alpha || fail "the removal did not reach B's file"
 sync_wait_idle
-use B
-add_entry "Gamma" "k" "g"
+add_on B "Gamma" "k" "g"
 wait_until has_entry A Gamma || fail "Gamma did not reach A"
 sync_wait_idle
 lacks_entry A Alpha || fail "Alpha came back on A"
@@ -151,10 +178,8 @@ lacks_entry B Alpha || fail "Alpha came back on B"
 
 note "adds on both machines while they are apart"
 sync_pause_devices
-use A
-add_entry "Delta" "k" "d"
-use B
-add_entry "Echo" "k" "e"
+add_on A "Delta" "k" "d"
+add_on B "Echo" "k" "e"
 sync_resume_devices
 wait_until has_entry A Echo || fail "Echo, added on B while apart, is not on A"
 wait_until has_entry B Delta || fail "Delta, added on A while apart, is not on B"
@@ -166,12 +191,7 @@ B: $(entries_of "${FOLDER[B]}/state")"
 note "the same entry changed on both machines while apart: both values survive"
 sync_pause_devices
 for side in A B; do
-	use "$side"
-	select_entry "Beta"
-	xdotool key --clearmodifiers ctrl+e
-	EDITOR=$(find_window '^Change Entry')
-	geometry "$EDITOR"
-	EX=$WX EY=$WY
+	editor_on "$side" first-row '^Change Entry' # Beta
 	editor_type value0 "from-$side"
 	editor_ok '^Change Entry'
 	wait_until grep -q "value = from-$side>" "${FOLDER[$side]}/state" ||
@@ -206,8 +226,7 @@ with open(path, "r+") as f:  # the same file, written over in place
     f.truncate()
 EOF
 sleep 2
-use A
-add_entry "Golf" "k" "g"
+add_on A "Golf" "k" "g"
 wait_until has_entry A Golf || fail "Golf was not saved on A"
 has_entry A Foxtrot || fail "A's save erased the entry written in place"
 wait_until has_entry B Foxtrot || fail "the entry written in place did not reach B"
