@@ -27,8 +27,10 @@ WnSealKey::~WnSealKey()
 
 status_t WnSealKey::NewParameters(WnSealParameters* parameters, uint64 opsLimit, uint64 memLimit)
 {
-	if (parameters == NULL || !sodium_ready())
+	if (parameters == NULL)
 		return B_BAD_VALUE;
+	if (!sodium_ready())
+		return B_ERROR;
 	parameters->opsLimit = opsLimit;
 	parameters->memLimit = memLimit;
 	randombytes_buf(parameters->salt, sizeof(parameters->salt));

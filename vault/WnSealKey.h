@@ -43,7 +43,8 @@ public:
 	static bool InBounds(const WnSealParameters& parameters);
 
 	// The passphrase is any bytes, and stays the caller's to wipe. B_BAD_VALUE for parameters
-	// out of bounds, B_NO_MEMORY when the derivation or the key's memory could not be had.
+	// out of bounds, B_NO_MEMORY when the derivation or the key's memory could not be had. Like
+	// Import, not while the key is in use.
 	status_t Derive(const void* passphrase, size_t length, const WnSealParameters& parameters);
 	// A key exported before, with the parameters of the header it opens.
 	status_t Import(const void* key, size_t length, const WnSealParameters& parameters);

@@ -31,6 +31,7 @@ struct WnSealedHeader
 //                       parameters), or damage to the salt, the nonce or the key check, which
 //                       no reader can tell from a wrong passphrase
 //   B_NO_MEMORY         memory ran short; says nothing of the file
+//   B_NO_INIT           the key given is none: not derived or imported
 class WnSealedState
 {
 public:
