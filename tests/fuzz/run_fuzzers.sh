@@ -8,7 +8,7 @@ build=$1
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-harnesses=${*:-"state_read state_roundtrip frame_record exec_line"}
+harnesses=${*:-"state_read state_roundtrip frame_record exec_line sealed_open"}
 artifacts="$build/fuzz/findings"
 mkdir -p "$artifacts"
 scratch=$(mktemp -d)
@@ -24,8 +24,11 @@ for name in $harnesses; do
 	fi
 	mkdir -p "$scratch/$name"
 	cp "$here/corpus/$name/"* "$scratch/$name/"
+	# A sealed file of more than one chunk is 16 KiB at least.
+	max_len=4096
+	[ "$name" = sealed_open ] && max_len=65536
 	echo "== fuzz $name for ${seconds}s"
-	if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+	if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$max_len \
 		-print_final_stats=1 -artifact_prefix="$artifacts/${name}-" "$scratch/$name" \
 		>"$scratch/$name.log" 2>&1; then
 		tail -n 60 "$scratch/$name.log" >&2

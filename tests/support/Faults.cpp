@@ -310,6 +310,21 @@ void* operator new[](size_t size, const std::nothrow_t& tag) noexcept
 	return real__ZnamRKSt9nothrow_t(size, tag);
 }
 
+// libsodium's guarded allocation (the vault's keys, plain chunks and documents) is one of the
+// program's allocations too. Defined here, it stands in front of the library's, which it calls
+// for every call that is not to fail.
+typedef void* (*SodiumMallocFunction)(size_t);
+
+extern "C" void* sodium_malloc(size_t size)
+{
+	if (ShouldFail(faults::kAllocation, __builtin_return_address(0))) {
+		errno = ENOMEM;
+		return NULL;
+	}
+	NEXT(sodium_malloc, SodiumMallocFunction);
+	return real_sodium_malloc(size);
+}
+
 // #pragma mark - the span's ends
 
 typedef char* (*GetenvFunction)(const char*);

@@ -3,10 +3,10 @@
 
 // Fault injection for the tests that sweep every allocation and every write of an operation:
 // armed on one thread, the nth allocation (malloc, calloc, realloc, strdup, strndup, the
-// nothrow operator new) or the nth write-side system call (an open for writing, pwrite,
-// write, ftruncate, fchmod, fsetxattr, fsync, fdatasync, rename and renameat, link) fails, as
-// a full memory or a failing disk would make it fail. Allocations report NULL; system calls
-// return -1 with the chosen errno.
+// nothrow operator new, libsodium's sodium_malloc) or the nth write-side system call (an open for
+// writing, pwrite, write, ftruncate, fchmod, fsetxattr, fsync, fdatasync, rename and renameat,
+// link) fails, as a full memory or a failing disk would make it fail. Allocations report NULL;
+// system calls return -1 with the chosen errno.
 //
 // Linking this library into a test executable puts these functions in front of the C
 // library's (and AddressSanitizer's), which they call for everything else. Only calls made by
