@@ -263,7 +263,9 @@ status_t WnEntry::ReadFrom(WnXmlStreamI& stream, WnReadReport* report)
 		if (strcmp(tag, KEY_VALUE_TAG) == 0)
 			TakeKeyValue(keys, values, report);
 		else if (report != NULL && tag[0] != '/')
-			report->AddInTag(WnReadReport::kElement, tag, strlen(tag)); // end tags hold nothing
+			report->AddInTag(WnReadReport::kElement, tag, strlen(tag));
+		else if (report != NULL)
+			report->AddEndTagAttributes(tag, keys.Count());
 		free(tag);
 		FreeVector(keys);
 		FreeVector(values);
@@ -271,6 +273,8 @@ status_t WnEntry::ReadFrom(WnXmlStreamI& stream, WnReadReport* report)
 	}
 	if (tag == NULL)
 		Note(report, WnReadReport::kCutShort);
+	else if (report != NULL)
+		report->AddEndTagAttributes(tag, keys.Count());
 	free(tag);
 	FreeVector(keys);
 	FreeVector(values);

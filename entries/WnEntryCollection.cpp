@@ -181,6 +181,8 @@ status_t WnEntryCollection::ReadFrom(WnXmlStreamI& stream)
 				nameless = false;
 		} else if (report != NULL && tag[0] != '/') {
 			report->AddInTag(WnReadReport::kElement, tag, strlen(tag));
+		} else if (report != NULL) {
+			report->AddEndTagAttributes(tag, keys.Count());
 		}
 		free(tag);
 		FreeVector(keys);
@@ -189,6 +191,8 @@ status_t WnEntryCollection::ReadFrom(WnXmlStreamI& stream)
 	}
 	if (tag == NULL && report != NULL)
 		report->Add(WnReadReport::kCutShort);
+	else if (report != NULL)
+		report->AddEndTagAttributes(tag, keys.Count());
 	free(tag);
 	FreeVector(keys);
 	FreeVector(values);

@@ -79,6 +79,14 @@ void WnEntryReader::NoteInTag(WnReadReport::Kind kind, const ITagPiece& tag)
 		fReport->AddInTag(kind, tag.text, tag.length);
 }
 
+// An end tag holds no attribute that is read: any it has is lost.
+void WnEntryReader::NoteEndTag(const ITagSplit& tag)
+{
+	if (tag.CountPairs() > 0 && fReport != NULL)
+		fReport->AddInTag(WnReadReport::kAttribute, tag.Name().text, tag.Name().length,
+		                  (uint32)tag.CountPairs());
+}
+
 void WnEntryReader::NoteShortage()
 {
 	if (fReport != NULL)
@@ -245,21 +253,28 @@ status_t WnEntryReader::ReadEntries(WnXmlStreamI& stream, WnEntryCollection& col
 		const ITagPiece& name = tag->Name();
 		if (inside) {
 			if (name.Is("/Entry")) {
-				if (kept)
+				if (kept) {
+					NoteEndTag(*tag);
 					EndEntry();
+				}
 				inside = false;
 			} else if (name.Is("key_value")) {
 				if (kept)
 					AddPair(*tag);
 				// Its end tag, as written right after it, is passed over in one comparison.
 				scanner.Skip(kKeyValueEnd, sizeof(kKeyValueEnd) - 1);
-			} else if (kept && is_start_tag(name)) {
-				NoteInTag(WnReadReport::kElement, name);
+			} else if (kept) {
+				if (is_start_tag(name))
+					NoteInTag(WnReadReport::kElement, name);
+				else
+					NoteEndTag(*tag);
 			}
 			continue;
 		}
-		if (name.Is("/Entries"))
+		if (name.Is("/Entries")) {
+			NoteEndTag(*tag);
 			break;
+		}
 		if (name.Is("Entry")) {
 			if (tag->CountPairs() > 0) {
 				BeginEntry(*tag, &kept);
@@ -274,6 +289,8 @@ status_t WnEntryReader::ReadEntries(WnXmlStreamI& stream, WnEntryCollection& col
 				nameless = false;
 		} else if (is_start_tag(name)) {
 			NoteInTag(WnReadReport::kElement, name);
+		} else {
+			NoteEndTag(*tag);
 		}
 	}
 	scanner.Finish();

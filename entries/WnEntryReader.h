@@ -50,6 +50,7 @@ private:
 	void Note(WnReadReport::Kind kind, uint32 count = 1);
 	void NoteOutside(WnReadReport::Kind kind);
 	void NoteInTag(WnReadReport::Kind kind, const ITagPiece& tag);
+	void NoteEndTag(const ITagSplit& tag);
 	void NoteShortage();
 
 	// The strings of the entry being read, one after the other: its name, its URL, its pairs.

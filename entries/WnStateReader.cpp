@@ -60,10 +60,13 @@ void WnStateReader::ReadDocument(WnXmlStreamI& stream, Target& target)
 					ignored--;
 			}
 			NoteAttributes(report, tag, ignored);
-		} else if (strcmp(tag, "/State") == 0) {
-			open = false;
 		} else if (report != NULL && is_start_tag(tag)) {
 			report->AddInTag(WnReadReport::kElement, tag, strlen(tag));
+		} else {
+			if (strcmp(tag, "/State") == 0)
+				open = false;
+			if (report != NULL)
+				report->AddEndTagAttributes(tag, keys.Count());
 		}
 		FreeVector(keys);
 		FreeVector(values);
@@ -82,6 +85,8 @@ void WnStateReader::ReadWindow(WnXmlStreamI& stream, char** frame, WnEntryCollec
 	bool ended = false;
 	while ((tag = stream.ReadNextTag(&keys, &values)) != NULL) {
 		if (strcmp(tag, "/Window") == 0) {
+			if (report != NULL)
+				report->AddEndTagAttributes(tag, keys.Count());
 			free(tag);
 			ended = true;
 			break;
@@ -105,6 +110,8 @@ void WnStateReader::ReadWindow(WnXmlStreamI& stream, char** frame, WnEntryCollec
 			}
 		} else if (report != NULL && is_start_tag(tag)) {
 			report->AddInTag(WnReadReport::kElement, tag, strlen(tag));
+		} else if (report != NULL) {
+			report->AddEndTagAttributes(tag, keys.Count());
 		}
 		FreeVector(keys);
 		FreeVector(values);

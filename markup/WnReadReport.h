@@ -4,6 +4,7 @@
 #include <SupportDefs.h>
 
 #include <stddef.h>
+#include <string.h>
 
 // What a read of the state document passed over or could not keep, recorded by the readers as
 // they meet it: how many of each kind, and where the first one was. Memory that ran short is
@@ -42,6 +43,12 @@ public:
 	void Add(Kind kind, uint32 count = 1);
 	void AddInTag(Kind kind, const char* tag, size_t length, uint32 count = 1);
 	void AddInEntry(Kind kind, const char* name, size_t length, uint32 count = 1);
+	// An end tag's attributes, which no reader takes: count of them in the tag named tag.
+	void AddEndTagAttributes(const char* tag, int32 count)
+	{
+		if (count > 0)
+			AddInTag(kAttribute, tag, strlen(tag), (uint32)count);
+	}
 	void AddShortage() { fShortage = true; }
 	// A read of the stream failed and the rest of it was not read.
 	void AddReadError(status_t error);
