@@ -17,6 +17,7 @@ class BMessageRunner;
 class BPath;
 class BPositionIO;
 class WnEntryMerge;
+class WnReadReport;
 class WnXmlStreamI;
 
 extern const char* WnAppSig;
@@ -78,7 +79,10 @@ private:
 	void RemoveLeftOvers(BDirectory& dir, const char* prefix);
 	status_t WriteTemporaryAndRename(const BPath& folder, const BPath& target, const char* prefix,
 	                                 const void* data, size_t length);
-	void CheckWhatWasRead(BFile* file, const BPath& path);
+	void RemoveKilledSaves(const BPath& path);
+	void CheckWhatWasRead(BFile* file, const BPath& path, const WnReadReport& report);
+	void TellShortage(const BPath& path);
+	status_t FindKeptCopy(BFile* file, const BPath& path, BPath* copy, bool* found);
 	status_t KeepCopy(BFile* file, const BPath& path, BPath* copy);
 	void KeepStateFile(const char* why);
 	void Notice(const char* title, char* text);

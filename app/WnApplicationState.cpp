@@ -14,9 +14,10 @@
 #include <Window.h>
 
 #include "WnEntryWindow.h"
+#include "WnReadReport.h"
+#include "WnStateReader.h"
 #include "WnWindow.h"
 #include "WnXmlStream.h"
-#include "markup_compare.h"
 
 #include <chrono>
 #include <ctime>
@@ -30,9 +31,6 @@ static const char* const kCompanyFolder = "Hollowfen";
 static const char* const kProgramFolder = "Wrennick";
 static const char* const kStateFile = "state";
 static const char* const kStateType = "text/plain";
-// A file read at start that is this much longer than a save of what was taken from it holds
-// more than a frame record can explain.
-static const off_t kFrameSlack = 4096;
 static const size_t kCopyBlock = 64 * 1024;
 // How often a save takes in someone else's version and tries again before it gives up on a
 // file that keeps changing.
@@ -336,6 +334,39 @@ bool WnApplication::WriteDocument(BPositionIO* io)
 	return whole && (document == NULL || !document->Failed());
 }
 
+namespace {
+
+// Each main window's element of the state makes a main window that reads it.
+class WindowMaker : public WnStateReader::Target
+{
+public:
+	explicit WindowMaker(WnApplication* application) : fApplication(application) {}
+
+	virtual void ReadMainWindow(WnXmlStreamI& stream, string_vec& keys, string_vec& values)
+	{
+		fApplication->ReadWindowState(stream, keys, values);
+	}
+
+private:
+	WnApplication* fApplication;
+};
+
+// Whether the two files hold the same size bytes, read in halves of block.
+bool SameBytes(BFile* a, BFile* b, off_t size, char* block)
+{
+	char* other = block + kCopyBlock;
+	for (off_t at = 0; at < size;) {
+		size_t step = size - at < (off_t)kCopyBlock ? (size_t)(size - at) : kCopyBlock;
+		if (a->ReadAt(at, block, step) != (ssize_t)step ||
+		    b->ReadAt(at, other, step) != (ssize_t)step || memcmp(block, other, step) != 0)
+			return false;
+		at += step;
+	}
+	return true;
+}
+
+} // namespace
+
 void WnApplication::ReadState()
 {
 	BPath folder;
@@ -347,6 +378,8 @@ void WnApplication::ReadState()
 	// runs short says nothing of the file, which a later save could then replace unread.
 	if (status != B_OK && status != B_NO_MEMORY)
 		return;
+	if (status == B_OK)
+		RemoveKilledSaves(path);
 	// A link is read where it points, as a save writes there. A file that may or may not be
 	// there counts as one that cannot be read.
 	BEntry entry;
@@ -367,6 +400,11 @@ void WnApplication::ReadState()
 		file = new (std::nothrow) BFile(path.Path(), B_READ_ONLY);
 		status = file == NULL ? B_NO_MEMORY : file->InitCheck();
 	}
+	if (status == B_NO_MEMORY) {
+		delete file;
+		TellShortage(path);
+		return;
+	}
 	if (status != B_OK) {
 		delete file;
 		char* why = Format("it could not be read (%s)", strstatus(status));
@@ -379,20 +417,10 @@ void WnApplication::ReadState()
 		return;
 	}
 
-	{
-		WnXmlStream stream(file);
-		string_vec keys;
-		string_vec values;
-		char* tag;
-		while ((tag = stream.ReadNextTag(&keys, &values)) != NULL) {
-			if (strcmp(tag, "Window") == 0)
-				ReadWindowState(stream, keys, values);
-			FreeVector(keys);
-			FreeVector(values);
-			free(tag);
-		}
-	}
-	CheckWhatWasRead(file, path);
+	WnReadReport report;
+	WindowMaker maker(this);
+	WnStateReader::Read(file, maker, &report);
+	CheckWhatWasRead(file, path, report);
 	delete file;
 	// The version read is the base of the first merge and what the first save replaces.
 	BMallocIO* base = NULL;
@@ -400,48 +428,144 @@ void WnApplication::ReadState()
 		SetBase(base);
 }
 
-// Compares the file with what a save of what was taken from it would write. Where they differ,
-// something was passed over or lost: the file is kept beside under a dated name before any
-// save can replace it, or, when that fails, left alone for the whole run.
-void WnApplication::CheckWhatWasRead(BFile* file, const BPath& path)
+// Removes what saves killed before they ended left beside the state (or the file it links
+// to), under the folder's lock as a save takes it, so that no save running now loses its file.
+// What cannot be done now is done by the next save.
+void WnApplication::RemoveKilledSaves(const BPath& path)
 {
-	off_t size = 0;
-	if (file->GetSize(&size) == B_OK && size == 0)
-		return; // nothing there to lose
-
-	bool same = false;
-	DocumentBuffer document;
-	if (WriteDocument(&document) && size <= (off_t)document.BufferLength() + kFrameSlack) {
-		char* bytes = (char*)malloc(size > 0 ? size : 1);
-		if (bytes != NULL && file->ReadAt(0, bytes, size) == size) {
-			// The frame record is the window's place on this screen, not stored data.
-			same = SameMarkupExceptText(bytes, size, (const char*)document.Buffer(),
-			                            document.BufferLength(), "frame");
-		}
-		free(bytes);
-	}
-	if (same)
+	BEntry state(path.Path(), true);
+	BPath target;
+	BPath folder;
+	if (state.GetPath(&target) != B_OK || target.GetParent(&folder) != B_OK)
 		return;
+	char* prefix = Format("%s.tmp-", target.Leaf());
+	if (prefix == NULL)
+		return;
+	BDirectory dir(folder.Path());
+	if (dir.InitCheck() == B_OK && dir.Lock() == B_OK) {
+		RemoveLeftOvers(dir, prefix);
+		dir.Unlock();
+	}
+	free(prefix);
+}
+
+// What the readers could not take decides: a file that lost nothing on reading is left to the
+// next save; one that lost something is kept beside under a dated name before any save can
+// replace it (unless a copy of the same bytes is there already), or, when that fails, left
+// alone for the whole run. Memory that ran short leaves the file alone too, without a copy.
+void WnApplication::CheckWhatWasRead(BFile* file, const BPath& path, const WnReadReport& report)
+{
+	if (report.Shortage()) {
+		TellShortage(path);
+		return;
+	}
+	if (!report.Lost())
+		return;
+	size_t length = report.Describe(NULL, 0);
+	char* what = (char*)malloc(length + 1);
+	if (what == NULL) {
+		TellShortage(path);
+		return;
+	}
+	report.Describe(what, length + 1);
 
 	BPath copy;
-	status_t status = KeepCopy(file, path, &copy);
+	bool kept = false;
+	status_t status = FindKeptCopy(file, path, &copy, &kept);
+	if (status == B_OK && !kept)
+		status = KeepCopy(file, path, &copy);
+	if (status == B_NO_MEMORY) {
+		free(what);
+		TellShortage(path);
+		return;
+	}
 	if (status != B_OK) {
 		char* why = Format("it was not read in whole and no copy of it could be kept (%s)",
 		                   strstatus(status));
 		KeepStateFile(why);
 		free(why);
 		Notice("State file not read in whole",
-		       Format("Wrennick could not take in all of its state file\n%s\nand could not keep "
-		              "a copy of it (%s).\n\nThe entries that could be read are shown; the file is "
-		              "left as it is and nothing is saved over it.",
-		              path.Path(), strstatus(status)));
+		       Format("Wrennick could not take in all of its state file\n%s\n(%s)\nand could "
+		              "not keep a copy of it (%s).\n\nThe entries that could be read are shown; "
+		              "the file is left as it is and nothing is saved over it.",
+		              path.Path(), what, strstatus(status)));
+		free(what);
 		return;
 	}
 	Notice("State file kept",
-	       Format("Part of the state file\n%s\ncould not be read: it was damaged, or it holds "
-	              "something Wrennick does not know.\n\nThe file as it was is kept as\n%s\nThe "
+	       Format("Part of the state file\n%s\ncould not be taken in: %s.\n\n%s\n%s\nThe "
 	              "entries that could be read are shown.",
-	              path.Path(), copy.Path()));
+	              path.Path(), what,
+	              kept ? "A copy of the file as it was is already kept as"
+	                   : "The file as it was is kept as",
+	              copy.Path()));
+	free(what);
+}
+
+// Memory ran short while the state was read or checked: that says nothing of the file, which
+// is left as it is, without a copy, and no save may replace it with the part that was read.
+void WnApplication::TellShortage(const BPath& path)
+{
+	KeepStateFile("memory ran out while it was read");
+	Notice("Out of memory",
+	       Format("Wrennick ran out of memory while it read its state file\n%s\n\nThe file is "
+	              "not known to be damaged and is left as it is: no copy of it is kept, and "
+	              "nothing is saved over it while Wrennick runs, so changes made now are not "
+	              "kept. Quit Wrennick and start it again when more memory is free.",
+	              path.Path() != NULL ? path.Path() : kStateFile));
+}
+
+// Looks beside the state (beside what a link names) for a kept copy that holds the file's very
+// bytes: *found tells, *copy names it. The sizes are compared first, the bytes only of a copy
+// of the same size. B_NO_MEMORY when the search could not be made.
+status_t WnApplication::FindKeptCopy(BFile* file, const BPath& path, BPath* copy, bool* found)
+{
+	*found = false;
+	BEntry entry(path.Path(), true);
+	BPath target;
+	BPath folder;
+	off_t size;
+	status_t status;
+	if ((status = entry.GetPath(&target)) != B_OK || (status = target.GetParent(&folder)) != B_OK ||
+	    (status = file->GetSize(&size)) != B_OK)
+		return status == B_NO_MEMORY ? (status_t)B_NO_MEMORY : (status_t)B_OK;
+	char* prefix = Format("%s.kept-", target.Leaf());
+	if (prefix == NULL)
+		return B_NO_MEMORY;
+	size_t prefixLength = strlen(prefix);
+
+	BDirectory dir(folder.Path());
+	char* block = NULL;
+	status = dir.InitCheck();
+	BEntry candidate;
+	while (status == B_OK && (status = dir.GetNextEntry(&candidate)) == B_OK) {
+		BPath candidatePath;
+		if ((status = candidate.GetPath(&candidatePath)) != B_OK)
+			break;
+		if (strncmp(candidatePath.Leaf(), prefix, prefixLength) != 0 || !candidate.IsFile())
+			continue;
+		BFile other(candidatePath.Path(), B_READ_ONLY);
+		off_t otherSize;
+		// One that cannot be read is no copy to rely on.
+		if ((status = other.InitCheck()) != B_OK || other.GetSize(&otherSize) != B_OK ||
+		    otherSize != size) {
+			status = status == B_NO_MEMORY ? (status_t)B_NO_MEMORY : (status_t)B_OK;
+			continue;
+		}
+		if (block == NULL && (block = (char*)malloc(2 * kCopyBlock)) == NULL) {
+			status = B_NO_MEMORY;
+			break;
+		}
+		if (SameBytes(file, &other, size, block)) {
+			status = copy->SetTo(candidatePath.Path());
+			*found = status == B_OK;
+			break;
+		}
+	}
+	free(block);
+	free(prefix);
+	// A folder that cannot be listed just has no copy to find.
+	return status == B_NO_MEMORY ? (status_t)B_NO_MEMORY : (status_t)B_OK;
 }
 
 // Keeps what start-up has to tell until the main window is on screen, so the alert comes in
@@ -555,8 +679,12 @@ void WnApplication::ReadWindowState(WnXmlStreamI& stream, string_vec& keys, stri
 		return;
 
 	WnEntryWindow* window = new (std::nothrow) WnEntryWindow(EntryWindowFrame());
-	if (window == NULL)
+	if (window == NULL) {
+		// Its element is not read: no save may replace the file.
+		if (stream.ReadReport() != NULL)
+			stream.ReadReport()->AddShortage();
 		return;
+	}
 	fEntryWinMessenger = BMessenger(window);
 	WnWindowStateI* stateWindow = window;
 	stateWindow->ReadState(stream, "Window", type);

@@ -315,8 +315,8 @@ status_t WnApplication::MergeVersion(const BMallocIO* theirs, const BMallocIO* b
 	*changes = 0;
 	*conflicts = NULL;
 	WnEntryCollection theirEntries;
-	WnStateReader reader;
-	status_t status = reader.ReadEntries(theirs->Buffer(), theirs->BufferLength(), theirEntries);
+	status_t status =
+	    WnStateReader::ReadEntries(theirs->Buffer(), theirs->BufferLength(), theirEntries);
 	if (status == B_NO_MEMORY)
 		return status;
 	*whole = status == B_OK;
@@ -324,8 +324,7 @@ status_t WnApplication::MergeVersion(const BMallocIO* theirs, const BMallocIO* b
 
 	WnEntryCollection baseEntries;
 	if (base != NULL && !twoWay) {
-		WnStateReader baseReader;
-		status = baseReader.ReadEntries(base->Buffer(), base->BufferLength(), baseEntries);
+		status = WnStateReader::ReadEntries(base->Buffer(), base->BufferLength(), baseEntries);
 		if (status == B_NO_MEMORY)
 			return status;
 	}

@@ -251,17 +251,30 @@ int WnEntry::WriteTo(WnXmlStreamI& stream) const
 
 status_t WnEntry::ReadFrom(WnXmlStreamI& stream)
 {
+	return ReadFrom(stream, stream.ReadReport());
+}
+
+status_t WnEntry::ReadFrom(WnXmlStreamI& stream, WnReadReport* report)
+{
 	string_vec keys;
 	string_vec values;
 	char* tag = stream.ReadNextTag(&keys, &values);
 	while (tag != NULL && strcmp(tag, "/Entry") != 0) {
 		if (strcmp(tag, KEY_VALUE_TAG) == 0)
-			ReadKeyValue(keys, values);
+			TakeKeyValue(keys, values, report);
+		else if (report != NULL && tag[0] != '/')
+			report->AddInTag(WnReadReport::kElement, tag, strlen(tag));
+		else if (report != NULL)
+			report->AddEndTagAttributes(tag, keys.Count());
 		free(tag);
 		FreeVector(keys);
 		FreeVector(values);
 		tag = stream.ReadNextTag(&keys, &values);
 	}
+	if (tag == NULL)
+		Note(report, WnReadReport::kCutShort);
+	else if (report != NULL)
+		report->AddEndTagAttributes(tag, keys.Count());
 	free(tag);
 	FreeVector(keys);
 	FreeVector(values);
@@ -270,11 +283,31 @@ status_t WnEntry::ReadFrom(WnXmlStreamI& stream)
 
 void WnEntry::ReadKeyValue(string_vec& keys, string_vec& values)
 {
-	if (keys.Count() < 2 || values.Count() < 2)
+	TakeKeyValue(keys, values, NULL);
+}
+
+void WnEntry::TakeKeyValue(string_vec& keys, string_vec& values, WnReadReport* report)
+{
+	if (keys.Count() < 2 || values.Count() < 2 || strcmp(keys[0], KEY_TAG) != 0 ||
+	    strcmp(keys[1], VALUE_TAG) != 0) {
+		Note(report, WnReadReport::kPair);
 		return;
-	if (strcmp(keys[0], KEY_TAG) != 0 || strcmp(keys[1], VALUE_TAG) != 0)
+	}
+	if (keys.Count() > 2)
+		Note(report, WnReadReport::kAttribute, (uint32)(keys.Count() - 2));
+	if (AddKeyValue(values[0], values[1]) != B_OK && report != NULL)
+		report->AddShortage();
+}
+
+// Recorded with the entry's name as the place.
+void WnEntry::Note(WnReadReport* report, WnReadReport::Kind kind, uint32 count) const
+{
+	if (report == NULL)
 		return;
-	AddKeyValue(values[0], values[1]);
+	if (fName != NULL)
+		report->AddInEntry(kind, fName, strlen(fName), count);
+	else
+		report->Add(kind, count);
 }
 
 bool WnEntry::less_than(WnEntry* a, WnEntry* b)

@@ -45,8 +45,11 @@ public:
 	void FromMessage(const BMessage* message);
 
 	int WriteTo(WnXmlStreamI& stream) const;
-	// Reads the pairs and the end tag of an Entry element whose start tag has been read.
+	// Reads the pairs and the end tag of an Entry element whose start tag has been read; what
+	// it passes over or cannot keep is recorded in the stream's report.
 	status_t ReadFrom(WnXmlStreamI& stream);
+	// The same, recording in report (nothing when NULL: an element skipped whole).
+	status_t ReadFrom(WnXmlStreamI& stream, WnReadReport* report);
 	void ReadKeyValue(string_vec& keys, string_vec& values);
 
 	static bool less_than(WnEntry* a, WnEntry* b);
@@ -58,6 +61,8 @@ private:
 	WnEntry& operator=(const WnEntry&);
 
 	void FreeMemory();
+	void TakeKeyValue(string_vec& keys, string_vec& values, WnReadReport* report);
+	void Note(WnReadReport* report, WnReadReport::Kind kind, uint32 count = 1) const;
 	// Frees string unless it lies among the strings the entry was made with.
 	void Release(char* string);
 

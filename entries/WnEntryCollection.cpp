@@ -62,10 +62,12 @@ void WnEntryCollection::AddEntry(WnEntry* entry)
 		delete entry;
 }
 
-void WnEntryCollection::AppendInOrder(WnEntry* entry)
+bool WnEntryCollection::AppendInOrder(WnEntry* entry)
 {
-	if (!fEntries.AddItem(entry))
-		delete entry;
+	if (fEntries.AddItem(entry))
+		return true;
+	delete entry;
+	return false;
 }
 
 status_t WnEntryCollection::EntryNamed(const char* name, WnEntry** entry, unsigned long* index)
@@ -153,39 +155,86 @@ int WnEntryCollection::WriteTo(WnXmlStreamI& stream) const
 
 status_t WnEntryCollection::ReadFrom(WnXmlStreamI& stream)
 {
+	WnReadReport* report = stream.ReadReport();
 	DeleteEntries();
 	string_vec keys;
 	string_vec values;
+	// After an Entry start tag without attributes, which is told as an entry without a name:
+	// what follows up to an end tag of Entry is part of it, not told again.
+	bool nameless = false;
 	char* tag = stream.ReadNextTag(&keys, &values);
 	while (tag != NULL && strcmp(tag, "/Entries") != 0) {
 		char* name = NULL;
 		char* url = NULL;
-		if (strcmp(tag, "Entry") == 0 && GetNameAndUrl(keys, values, &name, &url)) {
-			WnEntry* entry = name != NULL ? new (std::nothrow) WnEntry : NULL;
-			if (entry != NULL) {
-				entry->SetName(name);
-				if (url != NULL)
-					entry->SetUrl(url);
-				entry->ReadFrom(stream);
-				if (entry->Name() == NULL || !fEntries.AddItem(entry))
-					delete entry;
+		if (strcmp(tag, "Entry") == 0) {
+			if (GetNameAndUrl(keys, values, &name, &url)) {
+				nameless = false;
+				ReadEntry(stream, keys, name, url, report);
 			} else {
-				// A nameless element (or one that cannot be kept) is skipped whole, so that
-				// its pairs cannot become anybody's.
-				WnEntry discarded;
-				discarded.ReadFrom(stream);
+				// Its pairs and its end tag come here one by one, and are passed over.
+				if (report != NULL)
+					report->Add(WnReadReport::kNameless);
+				nameless = true;
 			}
+		} else if (nameless) {
+			if (strcmp(tag, "/Entry") == 0)
+				nameless = false;
+		} else if (report != NULL && tag[0] != '/') {
+			report->AddInTag(WnReadReport::kElement, tag, strlen(tag));
+		} else if (report != NULL) {
+			report->AddEndTagAttributes(tag, keys.Count());
 		}
 		free(tag);
 		FreeVector(keys);
 		FreeVector(values);
 		tag = stream.ReadNextTag(&keys, &values);
 	}
+	if (tag == NULL && report != NULL)
+		report->Add(WnReadReport::kCutShort);
+	else if (report != NULL)
+		report->AddEndTagAttributes(tag, keys.Count());
 	free(tag);
 	FreeVector(keys);
 	FreeVector(values);
-	SortAndMerge();
+	SortAndMerge(report);
 	return B_OK;
+}
+
+// An Entry element whose start tag, with attributes, has been read: name and url point into
+// the tag's attributes (name NULL when its first attribute is not the name).
+void WnEntryCollection::ReadEntry(WnXmlStreamI& stream, const string_vec& keys, const char* name,
+                                  const char* url, WnReadReport* report)
+{
+	WnEntry* entry = name != NULL ? new (std::nothrow) WnEntry : NULL;
+	if (entry == NULL) {
+		if (report != NULL) {
+			if (name == NULL)
+				report->Add(WnReadReport::kNameless);
+			else
+				report->AddShortage();
+		}
+		// A nameless element (or one that cannot be kept) is skipped whole, so that its pairs
+		// cannot become anybody's.
+		WnEntry discarded;
+		discarded.ReadFrom(stream, NULL);
+		return;
+	}
+	entry->SetName(name);
+	if (url != NULL)
+		entry->SetUrl(url);
+	if (report != NULL) {
+		if (entry->Name() == NULL || (url != NULL && entry->Url() == NULL))
+			report->AddShortage();
+		int32 ignored = keys.Count() - 1 - (url != NULL ? 1 : 0);
+		if (ignored > 0)
+			report->AddInEntry(WnReadReport::kAttribute, name, strlen(name), (uint32)ignored);
+	}
+	entry->ReadFrom(stream, report);
+	if (entry->Name() == NULL || !fEntries.AddItem(entry)) {
+		delete entry;
+		if (report != NULL)
+			report->AddShortage();
+	}
 }
 
 static bool name_less(void* a, void* b)
@@ -194,8 +243,8 @@ static bool name_less(void* a, void* b)
 }
 
 // Brings the entries read in file order to name order; of equal names the last one read
-// stays, just as adding them one by one would leave it.
-void WnEntryCollection::SortAndMerge()
+// stays, just as adding them one by one would leave it, and the others are recorded as lost.
+void WnEntryCollection::SortAndMerge(WnReadReport* report)
 {
 	void** items = fEntries.Items();
 	int32 count = fEntries.CountItems();
@@ -205,6 +254,9 @@ void WnEntryCollection::SortAndMerge()
 	int32 kept = 0;
 	for (int32 i = 0; i < count; i++) {
 		if (i + 1 < count && strcmp(ItemAt(i)->Name(), ItemAt(i + 1)->Name()) == 0) {
+			if (report != NULL)
+				report->AddInEntry(WnReadReport::kReplaced, ItemAt(i)->Name(),
+				                   strlen(ItemAt(i)->Name()));
 			delete ItemAt(i);
 			continue;
 		}

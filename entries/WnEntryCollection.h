@@ -21,7 +21,8 @@ public:
 	void DeleteEntries();
 
 	int WriteTo(WnXmlStreamI& stream) const;
-	// Replaces the content from an Entries element whose start tag has been read.
+	// Replaces the content from an Entries element whose start tag has been read; what it
+	// passes over or cannot keep is recorded in the stream's report.
 	status_t ReadFrom(WnXmlStreamI& stream);
 	bool GetNameAndUrl(string_vec& keys, string_vec& values, char** name, char** url);
 
@@ -38,10 +39,12 @@ private:
 	// The position of name, or where it would be inserted; *found tells which.
 	int32 Search(const char* name, bool* found) const;
 	WnEntry* ItemAt(int32 index) const { return static_cast<WnEntry*>(fEntries.ItemAt(index)); }
-	void SortAndMerge();
+	void ReadEntry(WnXmlStreamI& stream, const string_vec& keys, const char* name, const char* url,
+	               WnReadReport* report);
+	void SortAndMerge(WnReadReport* report);
 	// Appends an entry whose name sorts after every name held, as AddEntry would, without
-	// comparing the names again.
-	void AppendInOrder(WnEntry* entry);
+	// comparing the names again; false when it could not be held (it is then destroyed).
+	bool AppendInOrder(WnEntry* entry);
 
 	// The entries, each a WnEntry*.
 	BList fEntries;

@@ -11,7 +11,7 @@ static const char kKeyValueEnd[] = "</key_value>";
 
 WnEntryReader::WnEntryReader()
     : fStrings(NULL), fStringsLength(0), fStringsCapacity(0), fOffsets(NULL), fOffsetCount(0),
-      fOffsetCapacity(0), fHasUrl(false), fPairs(0), fOrdered(true)
+      fOffsetCapacity(0), fHasUrl(false), fPairs(0), fOrdered(true), fReport(NULL)
 {
 }
 
@@ -56,6 +56,43 @@ bool WnEntryReader::PutGrowing(const char* text, uint32 length)
 	return true;
 }
 
+// Within the entry being read: its name is the place.
+void WnEntryReader::Note(WnReadReport::Kind kind, uint32 count)
+{
+	if (fReport == NULL)
+		return;
+	if (fOffsetCount > 0)
+		fReport->AddInEntry(kind, fStrings + fOffsets[0], strlen(fStrings + fOffsets[0]), count);
+	else
+		fReport->Add(kind, count);
+}
+
+void WnEntryReader::NoteOutside(WnReadReport::Kind kind)
+{
+	if (fReport != NULL)
+		fReport->Add(kind);
+}
+
+void WnEntryReader::NoteInTag(WnReadReport::Kind kind, const ITagPiece& tag)
+{
+	if (fReport != NULL)
+		fReport->AddInTag(kind, tag.text, tag.length);
+}
+
+// An end tag holds no attribute that is read: any it has is lost.
+void WnEntryReader::NoteEndTag(const ITagSplit& tag)
+{
+	if (tag.CountPairs() > 0 && fReport != NULL)
+		fReport->AddInTag(WnReadReport::kAttribute, tag.Name().text, tag.Name().length,
+		                  (uint32)tag.CountPairs());
+}
+
+void WnEntryReader::NoteShortage()
+{
+	if (fReport != NULL)
+		fReport->AddShortage();
+}
+
 // An Entry start tag with attributes: the name is the first one's value when it is called
 // "name", the URL the second one's when that is called "url". *named tells whether there is a
 // name, without which the element is skipped.
@@ -66,25 +103,37 @@ void WnEntryReader::BeginEntry(const ITagSplit& tag, bool* named)
 	fHasUrl = false;
 	fPairs = 0;
 	*named = tag.KeyAt(0).Is("name");
-	if (!*named)
+	if (!*named) {
+		Note(WnReadReport::kNameless);
 		return;
+	}
 	const ITagPiece& name = tag.ValueAt(0);
 	if (!Put(name.text, name.length)) {
 		// An entry whose name cannot be held would have none: it is not kept.
 		*named = false;
+		NoteShortage();
 		return;
 	}
-	if (tag.CountPairs() >= 2 && tag.KeyAt(1).Is("url")) {
-		const ITagPiece& url = tag.ValueAt(1);
-		fHasUrl = Put(url.text, url.length);
+	bool url = tag.CountPairs() >= 2 && tag.KeyAt(1).Is("url");
+	if (url) {
+		const ITagPiece& text = tag.ValueAt(1);
+		fHasUrl = Put(text.text, text.length);
+		if (!fHasUrl)
+			NoteShortage();
 	}
+	if (tag.CountPairs() > 1 + (int32)url)
+		Note(WnReadReport::kAttribute, (uint32)(tag.CountPairs() - 1 - (int32)url));
 }
 
 // A key_value element: a pair when its first two attributes are "key" and "value".
 void WnEntryReader::AddPair(const ITagSplit& tag)
 {
-	if (tag.CountPairs() < 2 || !tag.KeyAt(0).Is("key") || !tag.KeyAt(1).Is("value"))
+	if (tag.CountPairs() < 2 || !tag.KeyAt(0).Is("key") || !tag.KeyAt(1).Is("value")) {
+		Note(WnReadReport::kPair);
 		return;
+	}
+	if (tag.CountPairs() > 2)
+		Note(WnReadReport::kAttribute, (uint32)(tag.CountPairs() - 2));
 	size_t before = fStringsLength;
 	int32 offsetsBefore = fOffsetCount;
 	const ITagPiece& key = tag.ValueAt(0);
@@ -94,6 +143,7 @@ void WnEntryReader::AddPair(const ITagSplit& tag)
 	else {
 		fStringsLength = before;
 		fOffsetCount = offsetsBefore;
+		NoteShortage();
 	}
 }
 
@@ -103,6 +153,8 @@ void WnEntryReader::EndEntry()
 	WnEntry* entry = WnEntry::NewWithStrings(fStrings, fStringsLength, fOffsets, fHasUrl, fPairs);
 	if (entry != NULL)
 		Keep(entry);
+	else
+		NoteShortage();
 }
 
 void WnEntryReader::Keep(WnEntry* entry)
@@ -111,6 +163,7 @@ void WnEntryReader::Keep(WnEntry* entry)
 	// The collection's own read would have lost it the same way.
 	if (!fEntries.AddItem(entry)) {
 		delete entry;
+		NoteShortage();
 		return;
 	}
 	// Compared while both names are still near at hand.
@@ -136,21 +189,35 @@ void WnEntryReader::HandOver(WnEntryCollection& collection)
 	// A file the program wrote is in name order already, each name once: its entries follow
 	// each other, not looked at again.
 	if (fOrdered) {
-		for (int32 i = 0; i < count; i++)
-			collection.AppendInOrder(EntryAt(i));
+		for (int32 i = 0; i < count; i++) {
+			if (!collection.AppendInOrder(EntryAt(i)))
+				NoteShortage();
+		}
 		fEntries.MakeEmpty();
 		return;
 	}
 	WnEntry** entries = reinterpret_cast<WnEntry**>(fEntries.Items());
 	std::stable_sort(entries, entries + count, name_less);
 	for (int32 i = 0; i < count; i++) {
-		if (i + 1 < count && strcmp(EntryAt(i)->Name(), EntryAt(i + 1)->Name()) == 0)
-			delete EntryAt(i);
-		else
-			collection.AddEntry(EntryAt(i));
+		WnEntry* entry = EntryAt(i);
+		// Of one name the last one read stays; the others are lost.
+		if (i + 1 < count && strcmp(entry->Name(), EntryAt(i + 1)->Name()) == 0) {
+			if (fReport != NULL) {
+				fReport->AddInEntry(WnReadReport::kReplaced, entry->Name(), strlen(entry->Name()));
+			}
+			delete entry;
+		} else if (!collection.AppendInOrder(entry)) {
+			NoteShortage();
+		}
 	}
 	fEntries.MakeEmpty();
 	fOrdered = true;
+}
+
+// Whether a tag opens an element; end tags hold nothing to lose.
+static inline bool is_start_tag(const ITagPiece& name)
+{
+	return name.length == 0 || name.text[0] != '/';
 }
 
 status_t WnEntryReader::ReadEntries(WnXmlStreamI& stream, WnEntryCollection& collection)
@@ -159,14 +226,22 @@ status_t WnEntryReader::ReadEntries(WnXmlStreamI& stream, WnEntryCollection& col
 	if (markup == NULL)
 		return collection.ReadFrom(stream);
 
+	fReport = markup->ReadReport();
 	collection.DeleteEntries();
 	ITagScanner scanner(*markup);
 	// Inside an Entry element; kept tells whether its pairs are gathered or passed over.
 	bool inside = false;
 	bool kept = false;
+	// After an Entry start tag without attributes, which is told as an entry without a name:
+	// what follows up to an end tag of Entry is part of it, not told again.
+	bool nameless = false;
 	while (true) {
 		const ITagSplit* tag = scanner.Next();
 		if (tag == NULL) {
+			if (inside && kept)
+				Note(WnReadReport::kCutShort);
+			else
+				NoteOutside(WnReadReport::kCutShort);
 			// A stream that ended inside an element leaves the entry with the pairs read.
 			if (!inside)
 				break;
@@ -178,25 +253,48 @@ status_t WnEntryReader::ReadEntries(WnXmlStreamI& stream, WnEntryCollection& col
 		const ITagPiece& name = tag->Name();
 		if (inside) {
 			if (name.Is("/Entry")) {
-				if (kept)
+				if (kept) {
+					NoteEndTag(*tag);
 					EndEntry();
+				}
 				inside = false;
 			} else if (name.Is("key_value")) {
 				if (kept)
 					AddPair(*tag);
 				// Its end tag, as written right after it, is passed over in one comparison.
 				scanner.Skip(kKeyValueEnd, sizeof(kKeyValueEnd) - 1);
+			} else if (kept) {
+				if (is_start_tag(name))
+					NoteInTag(WnReadReport::kElement, name);
+				else
+					NoteEndTag(*tag);
 			}
 			continue;
 		}
-		if (name.Is("/Entries"))
+		if (name.Is("/Entries")) {
+			NoteEndTag(*tag);
 			break;
-		if (name.Is("Entry") && tag->CountPairs() > 0) {
-			BeginEntry(*tag, &kept);
-			inside = true;
+		}
+		if (name.Is("Entry")) {
+			if (tag->CountPairs() > 0) {
+				BeginEntry(*tag, &kept);
+				inside = true;
+				nameless = false;
+			} else {
+				NoteOutside(WnReadReport::kNameless);
+				nameless = true;
+			}
+		} else if (nameless) {
+			if (name.Is("/Entry"))
+				nameless = false;
+		} else if (is_start_tag(name)) {
+			NoteInTag(WnReadReport::kElement, name);
+		} else {
+			NoteEndTag(*tag);
 		}
 	}
 	scanner.Finish();
 	HandOver(collection);
+	fReport = NULL;
 	return B_OK;
 }

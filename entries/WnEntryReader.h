@@ -13,7 +13,8 @@ class ITagSplit;
 // Loads an Entries element whose start tag has been read into a collection, with the very
 // result of the collection's own ReadFrom, faster: the tags are split where they lie in a
 // large read-ahead, and each entry carries its strings in its own allocation. A stream that is not
-// a WnXmlStream is read by the collection itself.
+// a WnXmlStream is read by the collection itself. What the load passes over or cannot keep is
+// recorded in the stream's report as the collection's own reader records it.
 class WnEntryReader
 {
 public:
@@ -46,6 +47,11 @@ private:
 	void Keep(WnEntry* entry);
 	void HandOver(WnEntryCollection& collection);
 	WnEntry* EntryAt(int32 index) const;
+	void Note(WnReadReport::Kind kind, uint32 count = 1);
+	void NoteOutside(WnReadReport::Kind kind);
+	void NoteInTag(WnReadReport::Kind kind, const ITagPiece& tag);
+	void NoteEndTag(const ITagSplit& tag);
+	void NoteShortage();
 
 	// The strings of the entry being read, one after the other: its name, its URL, its pairs.
 	char* fStrings;
@@ -61,6 +67,7 @@ private:
 	// before.
 	BList fEntries;
 	bool fOrdered;
+	WnReadReport* fReport;
 };
 
 #endif

@@ -10,7 +10,9 @@ static const int32 kMaxChunk = 4096;
 
 IReadUpTo::IReadUpTo(BPositionIO* stream)
     : fStream(stream), fBuffer(NULL), fCapacity(0), fLength(0), fTerminator(NULL),
-      fTerminatorLength(0), fConsumed(0), fAhead(false), fChunk(kMinChunk), fLastConsumed(0)
+      fTerminatorLength(0), fConsumed(0), fAhead(false), fChunk(kMinChunk), fLastConsumed(0),
+      fFailure(B_OK), fEndedEarly(false), fSkippedText(false), fResultLength(0), fExpected(NULL),
+      fExpectedLength(0), fExpectedMet(0)
 {
 }
 
@@ -47,6 +49,11 @@ void IReadUpTo::BeginCall()
 {
 	fLength = 0;
 	fConsumed = 0;
+	fFailure = B_OK;
+	fEndedEarly = false;
+	fSkippedText = false;
+	fResultLength = 0;
+	fExpectedMet = 0;
 	// Reading ahead is only undone by seeking back, so only a stream that can seek gets it.
 	fAhead = fStream->Seek(0, SEEK_CUR) >= 0;
 	int32 chunk = fLastConsumed + fLastConsumed / 2 + 16;
@@ -61,6 +68,30 @@ void IReadUpTo::EndCall()
 	fLastConsumed = fConsumed;
 	fLength = 0;
 	fConsumed = 0;
+	// Only the call right after the one that set them passes over the expected bytes.
+	fExpected = NULL;
+	fExpectedLength = 0;
+}
+
+// Notes whether the bytes passed over hold more than blanks and line feeds; the expected
+// bytes, where they come first, count as blanks.
+void IReadUpTo::CheckSkipped(const char* from, const char* to)
+{
+	for (const char* at = from; at < to && !fSkippedText; at++) {
+		char c = *at;
+		if (fExpectedMet < fExpectedLength) {
+			if (c == fExpected[fExpectedMet]) {
+				fExpectedMet++;
+				continue;
+			}
+			// What was taken for the expected bytes was not them.
+			if (fExpectedMet > 0)
+				fSkippedText = true;
+			fExpectedMet = fExpectedLength;
+		}
+		if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+			fSkippedText = true;
+	}
 }
 
 // Reads more bytes after the fLength held. Without reading ahead, or once a block read has
@@ -109,14 +140,20 @@ int32 IReadUpTo::SkipInWindow(char c)
 		const void* hit =
 		    fLength > fConsumed ? memchr(fBuffer + fConsumed, c, fLength - fConsumed) : NULL;
 		if (hit != NULL) {
+			CheckSkipped(fBuffer + fConsumed, static_cast<const char*>(hit));
 			fConsumed = (int32)(static_cast<const char*>(hit) - fBuffer) + 1;
 			return 0;
 		}
+		CheckSkipped(fBuffer + fConsumed, fBuffer + fLength);
 		// What was skipped is consumed for good; the buffer starts over.
 		fLength = 0;
 		fConsumed = 0;
-		if (Fill(1, 0) <= 0)
+		ssize_t got = Fill(1, 0);
+		if (got <= 0) {
+			if (got < 0)
+				fFailure = (status_t)got;
 			return -1;
+		}
 	}
 }
 
@@ -148,13 +185,21 @@ char* IReadUpTo::EndInWindow(const char* terminator)
 			// Consumed up to and including the terminator's first byte.
 			fConsumed = next + 1;
 			char* result = static_cast<char*>(malloc(next + 1));
-			if (result == NULL)
+			if (result == NULL) {
+				fFailure = B_NO_MEMORY;
 				return NULL;
+			}
 			memcpy(result, fBuffer, next);
 			result[next] = '\0';
+			fResultLength = next;
 			return result;
 		}
-		if (Fill(length, 0) <= 0) {
+		ssize_t got = Fill(length, 0);
+		if (got <= 0) {
+			if (got == 0)
+				fEndedEarly = true;
+			else
+				fFailure = (status_t)got;
 			fConsumed = fLength;
 			return NULL;
 		}

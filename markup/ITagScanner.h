@@ -4,6 +4,7 @@
 #include "ITagSplit.h"
 #include "string_vec.h"
 
+class WnReadReport;
 class WnXmlStream;
 
 // Reads tag after tag of a markup stream, each split where it lies in a large read-ahead
@@ -13,6 +14,10 @@ class WnXmlStream;
 //
 // A stream that cannot seek, or whose block read fails, is read through ReadNextTag itself
 // from the position reached, which meets the failure at the same byte.
+//
+// What it passes over or cuts is recorded in the stream's report as ReadNextTag records it:
+// text between the tags that is not blank, a tag the stream's end cuts, the bytes of a tag
+// after a NUL, and what its splits leave out.
 class ITagScanner
 {
 public:
@@ -38,8 +43,17 @@ private:
 	ITagScanner(const ITagScanner&);
 	ITagScanner& operator=(const ITagScanner&);
 
+	enum
+	{
+		kFound,
+		kEnd,
+		kFellBack
+	};
+
 	ssize_t Fill();
+	int32 SeekOpen();
 	void GiveBack();
+	void NoteSkippedText();
 	const ITagSplit* Through(char* tag);
 	void ReleaseTag();
 
@@ -53,6 +67,13 @@ private:
 	// No NUL in what the buffer holds, as in every file the program writes: the tags need
 	// not be searched for one.
 	bool fNulFree;
+	WnReadReport* fReport;
+	// Text was met between the tags since the last "<"; told once for each such place.
+	bool fSkippedText;
+	// Bytes the first skip passes over as blanks: the rest of an end tag the stream's reader
+	// stopped in.
+	const char* fExpected;
+	int32 fExpectedLength;
 	ITagSplit fSplit;
 	// A tag read through the stream's reader, held until the next call.
 	char* fTag;

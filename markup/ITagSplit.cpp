@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "WnReadReport.h"
+
 // The mark an escaped tag carries as its last attribute; see the writer.
 static const char ESCAPE_NAME[] = "escape";
 static const char ESCAPE_PERCENT[] = "percent";
@@ -85,7 +87,8 @@ static inline char* next_stop(char* text, unsigned char kind)
 	}
 }
 
-ITagSplit::ITagSplit() : fPieces(fInline), fCount(0), fCapacity(kInline), fFailed(false)
+ITagSplit::ITagSplit()
+    : fPieces(fInline), fCount(0), fCapacity(kInline), fFailed(false), fReport(NULL)
 {
 	fName.text = "";
 	fName.length = 0;
@@ -102,6 +105,34 @@ void ITagSplit::SetName(const char* name, uint32 length)
 	fName.text = name;
 	fName.length = length;
 	fCount = 0;
+}
+
+void ITagSplit::NoteValueless()
+{
+	if (fReport != NULL)
+		fReport->AddInTag(WnReadReport::kAttribute, fName.text, fName.length);
+}
+
+void ITagSplit::NoteOpenQuote()
+{
+	if (fReport != NULL)
+		fReport->AddInTag(WnReadReport::kValue, fName.text, fName.length);
+}
+
+void ITagSplit::NoteShortage()
+{
+	if (fReport != NULL)
+		fReport->AddShortage();
+}
+
+void ITagSplit::NoteLeftOut(unsigned left)
+{
+	if ((left & kValueless) != 0)
+		NoteValueless();
+	if ((left & kOpenQuote) != 0)
+		NoteOpenQuote();
+	if ((left & kShort) != 0)
+		NoteShortage();
 }
 
 status_t ITagSplit::Grow()
@@ -152,8 +183,10 @@ void ITagSplit::SplitAttributes(char* text, uint32 length, uint32 start)
 		if (keyStart >= length)
 			return;
 		uint32 keyEnd = next_blank(text, keyStart + 1, length);
-		if (keyEnd >= length)
+		if (keyEnd >= length) {
+			NoteValueless();
 			return;
+		}
 
 		uint32 at = keyEnd;
 		bool equalsSeen = false;
@@ -176,6 +209,7 @@ void ITagSplit::SplitAttributes(char* text, uint32 length, uint32 start)
 		uint32 valueStart = at;
 		uint32 valueEnd = at;
 		if (at >= length) {
+			NoteValueless();
 			position = at;
 		} else if (text[at] != '"') {
 			valueEnd = next_blank(text, at + 1, length);
@@ -184,11 +218,14 @@ void ITagSplit::SplitAttributes(char* text, uint32 length, uint32 start)
 		} else {
 			valueStart = at + 1;
 			if (valueStart >= length) {
+				NoteValueless();
 				position = valueStart + 1;
 			} else {
 				const void* quote = memchr(text + valueStart + 1, '"', length - (valueStart + 1));
 				valueEnd =
 				    quote != NULL ? (uint32)(static_cast<const char*>(quote) - text) : length;
+				if (quote == NULL)
+					NoteOpenQuote();
 				haveValue = true;
 				position = valueEnd + 1;
 			}
@@ -196,6 +233,7 @@ void ITagSplit::SplitAttributes(char* text, uint32 length, uint32 start)
 		if (haveValue && AddPair(text + keyStart, keyEnd - keyStart, text + valueStart,
 		                         valueEnd - valueStart) != B_OK) {
 			fFailed = true;
+			NoteShortage();
 			return;
 		}
 		if (position >= length)
@@ -218,9 +256,11 @@ static inline int hex_digit(char c)
 }
 
 // Decodes "%XX" within the piece, in place; "%00" gives no byte, a "%" without two hex digits
-// stays.
-static void percent_decode(ITagPiece& piece)
+// stays. True when a "%00" stood for a byte of a longer value, which a string cannot hold; alone
+// it is the empty value.
+static bool percent_decode(ITagPiece& piece)
 {
+	bool lost = false;
 	char* out = const_cast<char*>(piece.text);
 	const char* in = piece.text;
 	const char* end = piece.text + piece.length;
@@ -234,9 +274,12 @@ static void percent_decode(ITagPiece& piece)
 		char c = (char)(high * 16 + low);
 		if (c != '\0')
 			*out++ = c;
+		else if (piece.length != 3)
+			lost = true;
 		in += 3;
 	}
 	piece.length = (uint32)(out - piece.text);
+	return lost;
 }
 
 void ITagSplit::DecodeEscaped()
@@ -245,8 +288,10 @@ void ITagSplit::DecodeEscaped()
 	    !ValueAt(fCount - 1).Is(ESCAPE_PERCENT))
 		return;
 	fCount--;
-	for (int32 i = 0; i < fCount; i++)
-		percent_decode(fPieces[i * 2 + 1]);
+	for (int32 i = 0; i < fCount; i++) {
+		if (percent_decode(fPieces[i * 2 + 1]) && fReport != NULL)
+			fReport->AddInTag(WnReadReport::kValue, fName.text, fName.length);
+	}
 }
 
 // The rules of Split and SplitAttributes, with the text's end found where a piece ends: every
@@ -256,6 +301,9 @@ int32 ITagSplit::SplitTag(char* text, const char* end)
 	int32 count = 0;
 	fCount = 0;
 	fFailed = false;
+	// What is left out (kValueless, kOpenQuote) is recorded only once the split is known to
+	// stand.
+	unsigned left = 0;
 	fName.text = text;
 	if (*text == '>') {
 		fName.length = 0;
@@ -270,8 +318,10 @@ int32 ITagSplit::SplitTag(char* text, const char* end)
 			break;
 		char* key = at;
 		at = next_stop(at + 1, kStopsBare);
-		if (*at == '>')
+		if (*at == '>') {
+			left |= kValueless;
 			break;
+		}
 		char* keyEnd = at;
 
 		bool equalsSeen = false;
@@ -289,8 +339,10 @@ int32 ITagSplit::SplitTag(char* text, const char* end)
 			} else
 				break;
 		}
-		if (*at == '>')
+		if (*at == '>') {
+			left |= kValueless;
 			break;
+		}
 		char* valueStart;
 		char* valueEnd;
 		if (*at != '"') {
@@ -301,17 +353,21 @@ int32 ITagSplit::SplitTag(char* text, const char* end)
 			valueStart = at + 1;
 			if (*valueStart == '>') {
 				at = valueStart;
+				left |= kValueless;
 				break;
 			}
 			// The byte after the opening quote is taken whatever it is.
 			valueEnd = next_stop(valueStart + 1, kStopsQuoted);
-			at = *valueEnd == '"' ? valueEnd + 1 : valueEnd;
+			bool closed = *valueEnd == '"';
+			at = valueEnd + closed;
+			left |= closed ? 0 : kOpenQuote;
 		}
 		// The pair is added here, its count held where no store has to be waited for.
 		if (count == fCapacity) {
 			fCount = count;
 			if (Grow() != B_OK) {
 				fFailed = true;
+				left |= kShort;
 				while (*at != '>')
 					at++;
 				break;
@@ -327,6 +383,8 @@ int32 ITagSplit::SplitTag(char* text, const char* end)
 	fCount = count;
 	if (at == end)
 		return -1;
+	if (left != 0)
+		NoteLeftOut(left);
 	// Most tags end in a key of another length than the mark's: no call for them.
 	if (fCount > 0 && KeyAt(fCount - 1).length == sizeof(ESCAPE_NAME) - 1)
 		DecodeEscaped();

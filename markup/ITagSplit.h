@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+class WnReadReport;
+
 // One piece of a tag's text: a pointer into the text and a length, nothing copied.
 struct ITagPiece
 {
@@ -27,11 +29,17 @@ struct ITagPiece
 // pairs in document order, an escaped tag's values decoded in place and its mark dropped.
 // The pieces point into the text given; they are valid while it is. The storage for the
 // pieces is kept from one tag to the next.
+//
+// What a split leaves out is recorded in the report, when one is given: an attribute without
+// a value, a value whose quote the tag's end left open, a NUL that an escaped value decodes
+// to, and memory that ran short.
 class ITagSplit
 {
 public:
 	ITagSplit();
 	~ITagSplit();
+
+	void SetReport(WnReadReport* report) { fReport = report; }
 
 	// Splits text[0, length), which holds no NUL (a reader ends a tag's text there). With
 	// attributes false
@@ -70,10 +78,22 @@ private:
 	status_t Grow();
 	void SplitAttributes(char* text, uint32 length, uint32 start);
 	void DecodeEscaped();
+	// What the split left out of the tag named fName, recorded as it is met.
+	void NoteValueless();
+	void NoteOpenQuote();
+	void NoteShortage();
+	void NoteLeftOut(unsigned left);
 
 	enum
 	{
 		kInline = 8
+	};
+	// What a split in one pass left out, as bits.
+	enum
+	{
+		kValueless = 1,
+		kOpenQuote = 2,
+		kShort = 4
 	};
 
 	ITagPiece fName;
@@ -81,6 +101,7 @@ private:
 	int32 fCount;
 	int32 fCapacity;
 	bool fFailed;
+	WnReadReport* fReport;
 	ITagPiece fInline[kInline * 2];
 };
 

@@ -20,12 +20,15 @@ static inline bool is_blank(char c)
 WnXmlStream::WnXmlStream(BPositionIO* stream)
     : fBlankRule(new (std::nothrow) IWsRules), fTabs(0), fStream(stream),
       fReader(new (std::nothrow) IReadUpTo(stream)), fTag(NULL), fTagSize(0), fSkip(0),
-      fBatching(false), fBatchFailed(false), fBatched(0), fBatchTabs(0)
+      fBatching(false), fBatchFailed(false), fBatched(0), fBatchTabs(0), fTerminator(NULL),
+      fTerminatorSize(0)
 {
+	fSplit.SetReport(&fReport);
 }
 
 WnXmlStream::~WnXmlStream()
 {
+	free(fTerminator);
 	free(fTag);
 	delete fReader;
 	delete fBlankRule;
@@ -676,11 +679,52 @@ size_t WnXmlStream::ComposeEscaped(size_t start, string_vec* names, string_vec* 
 
 char* WnXmlStream::ReadNextTag(string_vec* names, string_vec* values)
 {
+	if (fReader == NULL) {
+		// Without its read-ahead the stream reads nothing: that says nothing of the bytes.
+		fReport.AddShortage();
+		return FindChar('<') == 0 ? ReadUpTo(">") : NULL;
+	}
 	// The search for "<" and the tag text share one read-ahead.
-	char* text = fReader != NULL ? fReader->NextTag() : FindChar('<') == 0 ? ReadUpTo(">") : NULL;
-	if (text == NULL)
+	char* text = fReader->NextTag();
+	if (fReader->SkippedText())
+		fReport.Add(WnReadReport::kText);
+	return FinishTag(text, names, values);
+}
+
+char* WnXmlStream::ReadTagRest(string_vec* names, string_vec* values)
+{
+	if (fReader == NULL) {
+		fReport.AddShortage();
 		return NULL;
-	return FormatTag(text, names, values);
+	}
+	return FinishTag(fReader->EndString(">"), names, values);
+}
+
+// The tag the reader gave, split, or what kept the reader from giving one recorded.
+char* WnXmlStream::FinishTag(char* text, string_vec* names, string_vec* values)
+{
+	if (text == NULL) {
+		NoteReaderFailure();
+		return NULL;
+	}
+	// A NUL ends the tag's text there; what came after it is lost.
+	bool cut = fReader->ResultLength() != (int32)strlen(text);
+	char* name = FormatTag(text, names, values);
+	if (cut)
+		fReport.AddInTag(WnReadReport::kValue, name, strlen(name));
+	return name;
+}
+
+// Why the reader's last call gave none, when that was not the stream's end.
+void WnXmlStream::NoteReaderFailure()
+{
+	status_t failure = fReader->Failure();
+	if (failure == B_NO_MEMORY)
+		fReport.AddShortage();
+	else if (failure < 0)
+		fReport.AddReadError(failure);
+	else if (fReader->EndedEarly())
+		fReport.Add(WnReadReport::kCutShort);
 }
 
 char* WnXmlStream::ReadStrToTag(const char* name)
@@ -688,12 +732,27 @@ char* WnXmlStream::ReadStrToTag(const char* name)
 	if (name == NULL)
 		return NULL;
 	size_t size = strlen(name) + 4;
-	char* terminator = static_cast<char*>(malloc(size));
-	if (terminator == NULL)
+	if (size > fTerminatorSize) {
+		char* terminator = static_cast<char*>(realloc(fTerminator, size));
+		if (terminator == NULL) {
+			fReport.AddShortage();
+			return NULL;
+		}
+		fTerminator = terminator;
+		fTerminatorSize = size;
+	}
+	snprintf(fTerminator, size, "%s%s%s", "</", name, ">");
+	if (fReader == NULL) {
+		fReport.AddShortage();
 		return NULL;
-	snprintf(terminator, size, "%s%s%s", "</", name, ">");
-	char* text = ReadUpTo(terminator);
-	free(terminator);
+	}
+	char* text = ReadUpTo(fTerminator);
+	if (text == NULL) {
+		NoteReaderFailure();
+		return NULL;
+	}
+	// The stream stands after the end tag's "<": the rest of it is no text of the document.
+	fReader->ExpectNext(fTerminator + 1, (int32)(size - 2));
 	return text;
 }
 
@@ -746,10 +805,12 @@ char* WnXmlStream::FormatTag(char* text, string_vec* names, string_vec* values)
 			if (values->Append(valueCopy) != B_OK) {
 				free(names->RemoveAt(names->Count() - 1));
 				free(valueCopy);
+				fReport.AddShortage();
 			}
 		} else {
 			free(keyCopy);
 			free(valueCopy);
+			fReport.AddShortage();
 		}
 	}
 	// The name is the text's start: the text, cut after it, is the name's block.

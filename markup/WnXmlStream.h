@@ -6,6 +6,7 @@
 #include "CharRules.h"
 #include "IReadUpTo.h"
 #include "ITagSplit.h"
+#include "WnReadReport.h"
 #include "string_vec.h"
 
 // How entries, the collection and the windows write and read their share of the state
@@ -37,6 +38,10 @@ public:
 	// one. EndBatch(false) drops the batch. A stream without batches answers false to both.
 	virtual bool BeginBatch() { return false; }
 	virtual bool EndBatch(bool) { return false; }
+
+	// Where the readers record what a read passed over or could not keep (WnReadReport), for
+	// a stream that keeps such a report; NULL for one that does not.
+	virtual WnReadReport* ReadReport() { return NULL; }
 };
 
 // The markup stream over a positioned byte stream, which stays the caller's. One object serves
@@ -64,6 +69,14 @@ public:
 	virtual int32 Version() const;
 	virtual bool BeginBatch();
 	virtual bool EndBatch(bool write);
+	// What this stream's reads passed over or could not keep so far: text between the tags,
+	// tags cut short, what the tags' splits left out, memory that ran short, a failed read; and
+	// whatever the readers of the document record in it.
+	virtual WnReadReport* ReadReport() { return &fReport; }
+
+	// The rest of a tag whose "<" has been consumed, as ReadNextTag gives it, what went wrong
+	// recorded in the report.
+	char* ReadTagRest(string_vec* names, string_vec* values);
 
 	int32 WriteKeysAndValues(string_vec* names, string_vec* values);
 	int32 WriteValue(char* value);
@@ -86,6 +99,8 @@ private:
 	WnXmlStream(const WnXmlStream&);
 	WnXmlStream& operator=(const WnXmlStream&);
 
+	void NoteReaderFailure();
+	char* FinishTag(char* text, string_vec* names, string_vec* values);
 	bool RoundTrips(const char* value);
 	bool NeedsEscape(string_vec* names, string_vec* values);
 	bool EndsInEscapeMark(string_vec* names, string_vec* values);
@@ -124,6 +139,10 @@ private:
 	int16 fBatchTabs;
 	// Scratch for splitting tag text, kept from tag to tag.
 	ITagSplit fSplit;
+	// The end tag of the last ReadStrToTag, kept so that the reader can expect its rest.
+	char* fTerminator;
+	size_t fTerminatorSize;
+	WnReadReport fReport;
 };
 
 #endif

@@ -4,7 +4,7 @@
 
 #include "WnApplication.h"
 #include "WnEntryCollection.h"
-#include "WnEntryReader.h"
+#include "WnStateReader.h"
 #include "WnXmlStream.h"
 
 #include <new>
@@ -61,27 +61,9 @@ int32 WnEntryWindow::WriteState(WnXmlStreamI& stream)
 int32 WnEntryWindow::ReadState(WnXmlStreamI& stream, const char* /*tag*/, const char* /*type*/)
 {
 	char* frame = NULL;
-	char* tag;
-	while ((tag = stream.ReadNextTag(NULL, NULL)) != NULL) {
-		if (strcmp(tag, "/Window") == 0) {
-			free(tag);
-			break;
-		}
-		if (strcmp(tag, "frame") == 0) {
-			// The last frame element counts.
-			free(frame);
-			frame = stream.ReadStrToTag("frame");
-		} else if (strcmp(tag, "Entries") == 0) {
-			if (fEntries == NULL)
-				fEntries = new (std::nothrow) WnEntryCollection();
-			if (fEntries != NULL) {
-				WnEntryReader reader;
-				reader.ReadEntries(stream, *fEntries);
-				SynchronizeEntryItems();
-			}
-		}
-		free(tag);
-	}
+	WnStateReader::ReadWindow(stream, &frame, &fEntries);
+	if (fEntries != NULL)
+		SynchronizeEntryItems();
 	// Applied only once the whole element is read.
 	if (frame != NULL) {
 		ReadFrame(frame);

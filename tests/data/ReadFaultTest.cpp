@@ -1,7 +1,7 @@
 // The reading of a state document with its nth allocation failing, n = 1, 2, ... until a read
-// meets no fault. The program relies on this: what a fault cut short reads back as a collection
-// that, written again, differs from the file (so the file is kept before any save replaces it),
-// or the collection is the whole one.
+// meets no fault. The program relies on this: what a fault cut short is recorded as a shortage
+// of memory (so no save replaces the file, and no copy of an intact file is made), or the
+// collection is the whole one; a fault never makes an intact file look damaged.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,7 +10,6 @@
 #include "StateReplay.h"
 #include "TestStreams.h"
 #include "WnEntryCollection.h"
-#include "markup_compare.h"
 
 namespace {
 
@@ -64,11 +63,10 @@ struct Outcome
 {
 	long calls = -1;
 	int whole = 0;
-	int flagged = 0;
+	int shortages = 0;
 };
 
-// Reads the document with the nth allocation failing (and with persistent every later one),
-// then writes what was read, as the program does before it compares, under the same fault.
+// Reads the document with the nth allocation failing (and with persistent every later one).
 Outcome sweep(void (*fill)(WnEntryCollection&), bool persistent)
 {
 	Outcome outcome;
@@ -89,26 +87,26 @@ Outcome sweep(void (*fill)(WnEntryCollection&), bool persistent)
 		BMemoryIO input(original.data(), original.size());
 		StateReplay read;
 		read.Read(&input);
-		std::string again;
-		bool written = write_document(read, &again);
 		bool fired = faults::Fired();
 		long counted = faults::Disarm();
 
 		bool whole = StateReplay::Same(read, full);
-		bool flagged = !written || !SameMarkupExceptText(original.data(), original.size(),
-		                                                 again.data(), again.size(), "frame");
+		bool shortage = read.Report().Shortage();
 		if (!fired) {
 			EXPECT_TRUE(whole);
-			EXPECT_FALSE(flagged) << again;
+			EXPECT_EQ(read.Described(), "");
 			outcome.calls = counted;
 			return outcome;
 		}
-		EXPECT_TRUE(whole || flagged) << "a read that lost something would be saved unnoticed:\n"
-		                              << again;
+		EXPECT_TRUE(whole || shortage) << "a read that lost something would be saved unnoticed";
+		// A file that is whole is never told as damaged: either the fault cost nothing, or it
+		// is told as what it is.
+		EXPECT_TRUE(shortage || !read.Report().Lost())
+		    << "a fault made the intact file look damaged: " << read.Described();
 		if (testing::Test::HasFailure())
 			return outcome;
-		outcome.whole += whole && !flagged;
-		outcome.flagged += flagged;
+		outcome.whole += whole && !shortage;
+		outcome.shortages += shortage;
 	}
 	ADD_FAILURE() << "the read never got through without a fault";
 	return outcome;
@@ -132,10 +130,10 @@ TEST(ReadFaults, WhatAFailedAllocationCutsShortIsNeverTakenForTheWholeState)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		Outcome outcome = sweep(c.fill, c.persistent);
-		printf("%s state: the read and the writing back make %ld allocations; with one of them "
-		       "failing%s, %d runs read all, %d would be flagged\n",
+		printf("%s state: the read makes %ld allocations; with one of them failing%s, %d runs "
+		       "read all, %d told a shortage\n",
 		       c.name, outcome.calls, c.persistent ? " and every later one" : "", outcome.whole,
-		       outcome.flagged);
+		       outcome.shortages);
 		EXPECT_GT(outcome.calls, 20);
 	}
 }

@@ -265,6 +265,13 @@ std::string shown(WnEntryCollection& collection)
 	return out;
 }
 
+std::string described(const WnReadReport& report)
+{
+	char text[1024];
+	report.Describe(text, sizeof(text));
+	return std::string(text) + (report.Shortage() ? " (short of memory)" : "");
+}
+
 // Loads text with the collection's reader and with the entry reader over two like streams;
 // false at the first difference in the entries, in the stream's position, or in the tags read
 // after them.
@@ -286,6 +293,8 @@ bool same_load(const std::string& text, Kind kind, off_t failAt)
 	std::string where = kind_name(kind);
 	EXPECT_EQ(shown(expected), shown(got)) << where;
 	EXPECT_EQ(oldIO.Position(), newIO.Position()) << where;
+	// What each could not take is told alike.
+	EXPECT_EQ(described(*oldStream.ReadReport()), described(*newStream.ReadReport())) << where;
 	for (int call = 0; call < 3 && !testing::Test::HasFailure(); call++) {
 		string_vec oldNames, oldValues, newNames, newValues;
 		char* before = oldStream.ReadNextTag(&oldNames, &oldValues);

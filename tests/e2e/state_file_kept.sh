@@ -3,9 +3,12 @@
 # read (no permission, a folder, a FIFO, a socket, a link to nothing), the program tells so in a
 # window and leaves the file exactly as it is, also when it quits. Started on a file it cannot
 # take in whole (damaged, or holding what it does not know), it keeps a dated copy of it beside
-# it, says where, and only then saves. A file it wrote itself never makes a copy. A state that is
-# a link, or lies in a linked folder, is written where the link points. A file-size limit makes
-# the save fail without killing the program or leaving a temporary file.
+# it, says where, and only then saves; the same file delivered again and again is kept once. A
+# file it wrote itself, or one that loses nothing on reading (no frame, another order, another
+# version), never makes a copy or an alarm. A temporary file a killed save left is gone after
+# the next start. A state that is a link, or lies in a linked folder, is written where the link
+# points. A file-size limit makes the save fail without killing the program or leaving a
+# temporary file.
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
@@ -141,6 +144,65 @@ for kind in truncated stray-lt changed-end-tag extra-attribute two-entries-eleme
 	cmp -s "$WORK/original" "$SETTINGS/state" && fail "$kind: the quit did not save"
 	[ -z "$(temporary_files)" ] || fail "$kind: a temporary file was left"
 done
+
+note "the same damaged file delivered six times leaves one kept copy"
+fresh_settings
+for round in 1 2 3 4 5 6; do
+	# As a sync tool delivers it again over what the last run saved.
+	make_damaged unknown-element >"$SETTINGS/state"
+	give_to_user
+	start_and_expect_alert "State file kept" "kept-again-$round"
+	quit_by_sigterm
+	[ "$APP_STATUS" -eq 0 ] || fail "round $round: exit status $APP_STATUS"
+	copies=$(kept_copies)
+	[ "$(echo "$copies" | grep -c .)" = 1 ] || fail "round $round: kept copies: '$copies'"
+	cmp -s "$SETTINGS/state" <(make_damaged unknown-element) && fail "round $round: no save"
+done
+cmp <(make_damaged unknown-element) "$copies" || fail "the one kept copy is not the file"
+
+note "files that lose nothing on reading raise no alarm and make no copy"
+make_harmless() {
+	case $1 in
+	out-of-order)
+		{
+			state_entry 'Zeta url = zeta.example'
+			state_entry 'Bank url = http://bank.example/login' user alice password '"two words"'
+			state_entry Mail login bob
+		} | state_document
+		;;
+	no-frame) good_state | sed '/<frame>/d' ;;
+	other-version) good_state | sed 's/version = 1.0/version = 2.5/' ;;
+	esac
+}
+for kind in out-of-order no-frame other-version; do
+	note "  $kind"
+	fresh_settings
+	make_harmless "$kind" >"$SETTINGS/state"
+	give_to_user
+	start_app
+	find_window '^Wrennick' >/dev/null
+	sleep 1
+	no_window '^State file' || fail "$kind: an alert came"
+	no_window '^Out of memory' || fail "$kind: an alert came"
+	quit_by_sigterm
+	[ "$APP_STATUS" -eq 0 ] || fail "$kind: exit status $APP_STATUS"
+	[ -z "$(kept_copies)" ] || fail "$kind: a copy was kept"
+	grep -q 'name = Mail' "$SETTINGS/state" || fail "$kind: the entries were not saved"
+done
+
+note "a temporary file left by a killed save is removed at the next start, before any save"
+fresh_settings
+good_state >"$SETTINGS/state"
+echo "half a save" >"$SETTINGS/state.tmp-0badc0de"
+echo "not the program's" >"$SETTINGS/notes.tmp-1"
+give_to_user
+start_app
+find_window '^Wrennick' >/dev/null
+[ -e "$SETTINGS/state.tmp-0badc0de" ] && fail "the temporary file of the killed save is still there"
+[ -e "$SETTINGS/notes.tmp-1" ] || fail "a file that is not the program's was removed"
+cmp <(good_state) "$SETTINGS/state" || fail "the state changed at start"
+quit_by_sigterm
+[ "$APP_STATUS" -eq 0 ] || fail "exit status $APP_STATUS"
 
 note "a file the program wrote never makes a copy"
 fresh_settings

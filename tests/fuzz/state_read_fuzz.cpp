@@ -54,5 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	}
 	BMallocIO whole;
 	FUZZ_CHECK(document.Write(&whole));
+
+	// The words for what was lost fit what they count, cut or not.
+	const WnReadReport& report = document.Report();
+	char text[64];
+	size_t length = report.Describe(text, sizeof(text));
+	FUZZ_CHECK(length == report.Describe(NULL, 0));
+	FUZZ_CHECK(strlen(text) == (length < sizeof(text) ? length : sizeof(text) - 1));
+	FUZZ_CHECK((length > 0) == report.Lost());
 	return 0;
 }

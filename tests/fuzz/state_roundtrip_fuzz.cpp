@@ -1,5 +1,5 @@
-// Read, write, read, write: what the program writes reads back to the same entries and is
-// written again byte for byte.
+// Read, write, read, write: what the program writes reads back to the same entries, with
+// nothing recorded as passed over or lost, and is written again byte for byte.
 
 #include <DataIO.h>
 
@@ -31,5 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 	FUZZ_CHECK(firstText == secondText);
 	FUZZ_CHECK(StateReplay::Same(first, second));
+	// A file the program wrote is never taken for a damaged one.
+	FUZZ_CHECK(!second.Report().Lost() && !second.Report().Shortage());
 	return 0;
 }

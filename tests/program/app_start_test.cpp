@@ -236,10 +236,8 @@ TEST(AppStart, AFrameRecordOfImpossibleNumbersStillGivesAWindowAndASave)
 		BWindow* window = program.MainWindow();
 		ASSERT_NE(window, nullptr);
 		EXPECT_EQ(RowTexts(window), (std::vector<std::string>{"a", "b"}));
-		// Entries out of order are not what a save writes: a copy of the file is kept first,
-		// and the user is told before the window takes keys again.
-		ASSERT_TRUE(driver::WaitForAlert("State file kept"));
-		ASSERT_TRUE(driver::ClickAlertButton("State file kept", "OK"));
+		// Entries out of order lose nothing: no alarm.
+		EXPECT_FALSE(driver::AlertShown("State file kept"));
 		ASSERT_TRUE(driver::PressKey(window, "Ctrl+Q"));
 		ASSERT_TRUE(program.WaitForEnd()) << "the program is still running";
 

@@ -245,14 +245,32 @@ std::string StateWithUnknownElement()
 	return state.insert(state.find("\t\t</Entries>"), "\t\t\t<Note text = hi></Note>\n");
 }
 
+// What the user is told when memory ran out while the state was read.
+std::string ShortageText(const std::string& path)
+{
+	return "Wrennick ran out of memory while it read its state file\n" + path +
+	       "\n\nThe file is not known to be damaged and is left as it is: no copy of it is "
+	       "kept, and nothing is saved over it while Wrennick runs, so changes made now are not "
+	       "kept. Quit Wrennick and start it again when more memory is free.";
+}
+
+struct ReadSweep
+{
+	long calls = -1;
+	// Runs in which the user was told that memory ran out.
+	int shortages = 0;
+};
+
 // The program's whole start-up read, from its first look for the settings folder to the close
 // of the state file, with its nth call of the kind failing (and with persistent every later
 // one). Afterwards a save either writes back all that was stored (the window's place aside),
 // or a copy of the file as it was is kept beside it, or every save is refused and the file
-// stays as it was. readInWhole: what a read without a fault gives; otherwise it keeps a copy.
-// The number of calls the read makes.
-long SweepRead(faults::Kind kind, const std::string& state, bool readInWhole, bool persistent)
+// stays as it was. A file that is whole is never told as damaged nor copied: a fault is told
+// as the shortage it is, or not at all. readInWhole: what a read without a fault gives;
+// otherwise it keeps a copy.
+ReadSweep SweepRead(faults::Kind kind, const std::string& state, bool readInWhole, bool persistent)
 {
+	ReadSweep sweep;
 	ProgramHarness program;
 	MakeFolders(program);
 
@@ -285,16 +303,20 @@ long SweepRead(faults::Kind kind, const std::string& state, bool readInWhole, bo
 			EXPECT_EQ(unlink(kept.c_str()), 0);
 		if (!WriteWholeFile(program.StatePath(), state)) {
 			ADD_FAILURE() << "the state could not be put back";
-			return -1;
+			return sweep;
 		}
 		if (!program.Start()) {
 			ADD_FAILURE() << "the program did not start";
-			return -1;
+			return sweep;
 		}
 		if (!began) {
 			ADD_FAILURE() << "the read never looked for the settings folder";
-			return -1;
+			return sweep;
 		}
+		bool toldDamage = driver::AlertShown("State file kept") ||
+		                  driver::AlertShown("State file not read in whole");
+		bool toldShortage = driver::AlertShown("Out of memory");
+		std::string shortageText = toldShortage ? driver::AlertText("Out of memory") : "";
 
 		std::vector<std::string> kept = FilesStartingWith(program.SettingsDir(), "state.kept");
 		std::string copy;
@@ -307,8 +329,10 @@ long SweepRead(faults::Kind kind, const std::string& state, bool readInWhole, bo
 		if (!fired) {
 			EXPECT_TRUE(ended) << "the state file was never closed";
 			EXPECT_EQ(status, B_OK);
+			EXPECT_FALSE(toldShortage);
 			if (readInWhole) {
 				EXPECT_TRUE(kept.empty());
+				EXPECT_FALSE(toldDamage);
 				EXPECT_EQ(content, state);
 			} else {
 				EXPECT_EQ(kept.size(), 1u);
@@ -316,12 +340,26 @@ long SweepRead(faults::Kind kind, const std::string& state, bool readInWhole, bo
 			}
 			EXPECT_TRUE(program.QuitUnattended());
 			printf("the read makes %ld %ss; with one of them failing%s, %d runs read all, %d "
-			       "kept a copy, %d refused to save\n",
+			       "kept a copy, %d refused to save (%d told a shortage)\n",
 			       counted, KindName(kind), persistent ? " and every later one" : "", whole,
-			       keptCopies, refused);
-			return counted;
+			       keptCopies, refused, sweep.shortages);
+			sweep.calls = counted;
+			return sweep;
 		}
 
+		if (readInWhole) {
+			EXPECT_TRUE(kept.empty()) << "a fault made a copy of a file that is whole";
+			EXPECT_FALSE(toldDamage) << "a fault was told as damage of a file that is whole";
+		}
+		if (toldShortage) {
+			sweep.shortages++;
+			EXPECT_TRUE(kept.empty()) << "a shortage kept a copy";
+			EXPECT_EQ(status, B_NOT_ALLOWED) << "a shortage let a save replace the file";
+			// Without the path, when memory ran out before it was found.
+			EXPECT_TRUE(shortageText == ShortageText(program.StatePath()) ||
+			            shortageText == ShortageText("state"))
+			    << shortageText;
+		}
 		if (!kept.empty()) {
 			keptCopies++;
 			EXPECT_EQ(kept.size(), 1u);
@@ -337,32 +375,36 @@ long SweepRead(faults::Kind kind, const std::string& state, bool readInWhole, bo
 		}
 		EXPECT_TRUE(program.QuitUnattended());
 		if (testing::Test::HasFailure())
-			return -1;
+			return sweep;
 	}
 	ADD_FAILURE() << "the read never got through without a fault";
-	return -1;
+	return sweep;
 }
 
 TEST(StateReadFaults, AFailedAllocationInTheReadNeverLetsASaveLoseTheStoredState)
 {
-	EXPECT_GT(SweepRead(faults::kAllocation, OriginalState(), true, false), 20);
+	ReadSweep sweep = SweepRead(faults::kAllocation, OriginalState(), true, false);
+	EXPECT_GT(sweep.calls, 20);
+	// Most failures cut the read short: they are told, as a shortage.
+	EXPECT_GT(sweep.shortages, 0);
 }
 
 TEST(StateReadFaults, AllocationsFailingFromTheNthOnNeverLetASaveLoseTheStoredState)
 {
-	EXPECT_GT(SweepRead(faults::kAllocation, OriginalState(), true, true), 20);
+	// With every allocation from the nth on failing, there is no memory left to tell it.
+	EXPECT_GT(SweepRead(faults::kAllocation, OriginalState(), true, true).calls, 20);
 }
 
 TEST(StateReadFaults, AFailedAllocationWhileTheFileIsKeptNeverLosesIt)
 {
-	EXPECT_GT(SweepRead(faults::kAllocation, StateWithUnknownElement(), false, false), 20);
+	EXPECT_GT(SweepRead(faults::kAllocation, StateWithUnknownElement(), false, false).calls, 20);
 }
 
 // Creating the copy, its mode, its data and its sync.
 TEST(StateReadFaults, AFailedWriteOfTheKeptCopyLeavesNoPartOfIt)
 {
-	EXPECT_GE(SweepRead(faults::kWrite, StateWithUnknownElement(), false, false), 4);
-	EXPECT_GE(SweepRead(faults::kWrite, StateWithUnknownElement(), false, true), 4);
+	EXPECT_GE(SweepRead(faults::kWrite, StateWithUnknownElement(), false, false).calls, 4);
+	EXPECT_GE(SweepRead(faults::kWrite, StateWithUnknownElement(), false, true).calls, 4);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "StateReplay.h"
 
-#include "WnEntryReader.h"
-
 #include <new>
 #include <stdlib.h>
 #include <string.h>
@@ -22,34 +20,31 @@ StateReplay::~StateReplay()
 		delete window;
 }
 
-// The application's loop over the state file.
+// The program's reader, with a window made for each main window's element as the application
+// makes one.
 void StateReplay::Read(BPositionIO* input)
 {
-	WnXmlStream stream(input);
-	string_vec keys;
-	string_vec values;
-	char* tag;
-	while ((tag = stream.ReadNextTag(&keys, &values)) != NULL) {
-		if (strcmp(tag, "Window") == 0)
-			ReadWindowState(stream, keys, values);
-		FreeVector(keys);
-		FreeVector(values);
-		free(tag);
-	}
+	WnStateReader::Read(input, *this, &fReport);
 }
 
-// The application's choice of the window for a "Window" element: only the main window's
-// type makes one, and every such element makes a new one.
-void StateReplay::ReadWindowState(WnXmlStreamI& stream, string_vec& keys, string_vec& values)
+std::string StateReplay::Described() const
 {
-	int32 index = IndexFor("type", keys);
-	if (index < 0 || index >= values.Count() || values[index] == NULL)
-		return;
-	if (strcmp(values[index], "WnEntryWindow") != 0)
-		return;
+	if (fReport.Shortage())
+		return "out of memory";
+	char text[512];
+	fReport.Describe(text, sizeof(text));
+	return text;
+}
+
+void StateReplay::ReadMainWindow(WnXmlStreamI& stream, string_vec&, string_vec&)
+{
 	Window* window = NewWindow();
-	if (window != NULL)
-		ReadWindowContent(stream, window);
+	if (window == NULL) {
+		if (stream.ReadReport() != NULL)
+			stream.ReadReport()->AddShortage();
+		return;
+	}
+	WnStateReader::ReadWindow(stream, &window->frame, &window->entries);
 }
 
 WnEntryCollection* StateReplay::AddWindow()
@@ -64,30 +59,6 @@ StateReplay::Window* StateReplay::NewWindow()
 	if (window != NULL)
 		fWindows.push_back(window);
 	return window;
-}
-
-// What the main window reads of its element.
-void StateReplay::ReadWindowContent(WnXmlStreamI& stream, Window* window)
-{
-	char* tag;
-	while ((tag = stream.ReadNextTag(NULL, NULL)) != NULL) {
-		if (strcmp(tag, "/Window") == 0) {
-			free(tag);
-			break;
-		}
-		if (strcmp(tag, "frame") == 0) {
-			free(window->frame);
-			window->frame = stream.ReadStrToTag("frame");
-		} else if (strcmp(tag, "Entries") == 0) {
-			if (window->entries == NULL)
-				window->entries = new (std::nothrow) WnEntryCollection();
-			if (window->entries != NULL) {
-				WnEntryReader reader;
-				reader.ReadEntries(stream, *window->entries);
-			}
-		}
-		free(tag);
-	}
 }
 
 bool StateReplay::Write(BPositionIO* output, const char* frame) const

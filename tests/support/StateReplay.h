@@ -4,22 +4,30 @@
 #include <DataIO.h>
 
 #include "WnEntryCollection.h"
+#include "WnReadReport.h"
+#include "WnStateReader.h"
 #include "WnXmlStream.h"
 
+#include <string>
 #include <vector>
 
 // The state document as the program reads and writes it, on the data side alone: the
-// application's loop over the tags, and for each "Window" of the main window's type what that
-// window reads, its frame record and its Entries. The windows themselves need a display, so
-// each stands here as what it keeps of the document. Its allocations are the ones the program
-// makes in the same places (malloc, strdup, the nothrow new), so a fault sweep meets them.
-class StateReplay
+// program's own reader (WnStateReader), whose every main window's element is read here into
+// what that window keeps of the document, its frame record and its entries. The windows
+// themselves need a display, so each stands here as those. Its allocations are the ones the
+// program makes in the same places (malloc, strdup, the nothrow new), so a fault sweep meets
+// them.
+class StateReplay : private WnStateReader::Target
 {
 public:
 	StateReplay();
 	~StateReplay();
 
+	// Reads as the program reads at start; Report() then tells what could not be taken.
 	void Read(BPositionIO* input);
+	const WnReadReport& Report() const { return fReport; }
+	// The report in words, "" when nothing was lost; "out of memory" for a shortage.
+	std::string Described() const;
 	// A main window as the application makes one, with its empty collection to fill; NULL when
 	// memory ran short.
 	WnEntryCollection* AddWindow();
@@ -54,11 +62,11 @@ private:
 	};
 
 	Window* NewWindow();
-	void ReadWindowState(WnXmlStreamI& stream, string_vec& keys, string_vec& values);
-	static void ReadWindowContent(WnXmlStreamI& stream, Window* window);
+	virtual void ReadMainWindow(WnXmlStreamI& stream, string_vec& keys, string_vec& values);
 	static int32 WriteWindow(WnXmlStreamI& stream, const Window* window, const char* frame);
 
 	std::vector<Window*> fWindows;
+	WnReadReport fReport;
 };
 
 #endif
