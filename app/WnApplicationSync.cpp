@@ -88,6 +88,10 @@ status_t WnApplication::ReadWhole(const char* path, BMallocIO** bytes)
 {
 	*bytes = NULL;
 	BEntry entry(path, true);
+	// A failure to look is not a file that is gone, which a save could then replace.
+	status_t status = entry.InitCheck();
+	if (status != B_OK && status != B_ENTRY_NOT_FOUND)
+		return status;
 	if (!entry.Exists())
 		return B_ENTRY_NOT_FOUND;
 	if (entry.IsDirectory())
@@ -95,7 +99,7 @@ status_t WnApplication::ReadWhole(const char* path, BMallocIO** bytes)
 	if (!entry.IsFile())
 		return B_BAD_TYPE;
 	BFile file(path, B_READ_ONLY);
-	status_t status = file.InitCheck();
+	status = file.InitCheck();
 	off_t size = 0;
 	if (status == B_OK)
 		status = file.GetSize(&size);
@@ -254,7 +258,8 @@ status_t WnApplication::TakeInOutsideVersion(bool* merged)
 		fOutsideUnreadable = false;
 		return B_OK;
 	}
-	if (status == B_BUSY)
+	// Memory that ran short says nothing of the file: the next check or save reads it again.
+	if (status == B_BUSY || status == B_NO_MEMORY)
 		return status;
 	if (status != B_OK) {
 		if (!fOutsideUnreadable) {

@@ -237,6 +237,98 @@ TEST_F(StateSaveFaults, AFullDiskFromTheNthWriteOnKeepsThePreviousFile)
 	EXPECT_GE(Sweep(faults::kWrite, true, ENOSPC), 5);
 }
 
+// Another machine's version is found on disk when a save begins, and the program has a change of
+// its own: the save merges the two first. Every allocation and write of that merge-and-save fails
+// in turn. A failed save leaves the other version byte for byte; one that succeeds wrote the whole
+// merged list; and the next save without a fault has the changes of both sides.
+class MergeSaveFaults : public StateSaveFaults
+{
+protected:
+	static std::string Value(char side, long n) { return side + std::to_string(n); }
+
+	// Ours changed "Own" in round n, the other machine "Zeta"; the rest is as saved.
+	static std::string State(long own, long zeta)
+	{
+		return StateDocument(
+		    kRecord, BankEntry() + EntryElement("Own", "", {{"k", Value('o', own)}}) + ShopEntry() +
+		                 EntryElement("Zeta", "", {{"k", Value('z', zeta)}}) + OtherEntries());
+	}
+
+	void Change(const char* name, const std::string& value)
+	{
+		BMessage entry('etry');
+		entry.AddString("name", name);
+		entry.AddString("key", "k");
+		entry.AddString("value", value.c_str());
+		EXPECT_EQ(fWindow->PostMessage(&entry), B_OK);
+		EXPECT_TRUE(driver::WaitForLooper(fWindow));
+	}
+
+	long SweepMerge(faults::Kind kind, bool persistent, int error)
+	{
+		{
+			LooperLock app(fProgram.App());
+			Change("Own", Value('o', 0));
+			Change("Zeta", Value('z', 0));
+			EXPECT_EQ(fProgram.SaveNow(), B_OK);
+			EXPECT_EQ(WithoutFrame(Content()), WithoutFrame(State(0, 0)));
+		}
+		for (long n = 1; n <= kMostCalls; n++) {
+			SCOPED_TRACE(testing::Message() << "failing " << KindName(kind) << " " << n
+			                                << (persistent ? " and every later one" : ""));
+			// Held for the whole round: the application's own check of the folder waits.
+			LooperLock app(fProgram.App());
+			EXPECT_TRUE(app.IsLocked());
+			Change("Own", Value('o', n));
+			// The file as the other machine left it, with its own change.
+			std::string outside = State(n - 1, n);
+			std::string temp = fProgram.SettingsDir() + "/.sync.tmp";
+			EXPECT_TRUE(WriteWholeFile(temp, outside));
+			EXPECT_EQ(rename(temp.c_str(), fProgram.StatePath().c_str()), 0);
+
+			bool fired = false;
+			long counted = 0;
+			status_t status = SaveUnder(kind, n, persistent, error, &fired, &counted);
+			std::string after = Content();
+			EXPECT_TRUE(fProgram.TemporaryFiles().empty()) << "a temporary file was left";
+			if (status != B_OK)
+				EXPECT_EQ(after, outside)
+				    << "a save that failed (" << status << ") changed the file";
+			else
+				EXPECT_EQ(WithoutFrame(after), WithoutFrame(State(n, n)))
+				    << "a save said B_OK but the file is not the whole merged list";
+			if (!fired) {
+				EXPECT_EQ(status, B_OK);
+				return counted;
+			}
+			// Nothing of either side was lost: the next save has both changes.
+			EXPECT_EQ(fProgram.SaveNow(), B_OK);
+			EXPECT_EQ(WithoutFrame(Content()), WithoutFrame(State(n, n)));
+			if (HasFailure())
+				return -1;
+		}
+		ADD_FAILURE() << "the save never got through without a fault";
+		return -1;
+	}
+};
+
+TEST_F(MergeSaveFaults, EveryFailedAllocationKeepsOneWholeVersionAndLosesNoChange)
+{
+	long calls = SweepMerge(faults::kAllocation, false, ENOMEM);
+	printf("a merge and save makes %ld allocations\n", calls);
+	EXPECT_GT(calls, 20);
+}
+
+TEST_F(MergeSaveFaults, AllocationsFailingFromTheNthOnKeepOneWholeVersionAndLoseNoChange)
+{
+	EXPECT_GT(SweepMerge(faults::kAllocation, true, ENOMEM), 20);
+}
+
+TEST_F(MergeSaveFaults, EveryFailedWriteKeepsOneWholeVersionAndLosesNoChange)
+{
+	EXPECT_GE(SweepMerge(faults::kWrite, false, EIO), 5);
+}
+
 // A state the program does not take in whole: the element it does not know is lost when it
 // writes the state back, so the file is to be kept beside before a save replaces it.
 std::string StateWithUnknownElement()
