@@ -79,10 +79,9 @@ void WnEntryReader::NoteInTag(WnReadReport::Kind kind, const ITagPiece& tag)
 		fReport->AddInTag(kind, tag.text, tag.length);
 }
 
-// An end tag holds no attribute that is read: any it has is lost.
-void WnEntryReader::NoteEndTag(const ITagSplit& tag)
+void WnEntryReader::NoteAttributesLost(const ITagSplit& tag)
 {
-	if (tag.CountPairs() > 0 && fReport != NULL)
+	if (fReport != NULL)
 		fReport->AddInTag(WnReadReport::kAttribute, tag.Name().text, tag.Name().length,
 		                  (uint32)tag.CountPairs());
 }

@@ -8,7 +8,7 @@
 #include "WnEntryCollection.h"
 #include "WnXmlStream.h"
 
-class ITagSplit;
+#include "ITagSplit.h"
 
 // Loads an Entries element whose start tag has been read into a collection, with the very
 // result of the collection's own ReadFrom, faster: the tags are split where they lie in a
@@ -50,7 +50,13 @@ private:
 	void Note(WnReadReport::Kind kind, uint32 count = 1);
 	void NoteOutside(WnReadReport::Kind kind);
 	void NoteInTag(WnReadReport::Kind kind, const ITagPiece& tag);
-	void NoteEndTag(const ITagSplit& tag);
+	// An end tag holds no attribute that is read: any it has is lost.
+	void NoteEndTag(const ITagSplit& tag)
+	{
+		if (tag.CountPairs() > 0)
+			NoteAttributesLost(tag);
+	}
+	void NoteAttributesLost(const ITagSplit& tag);
 	void NoteShortage();
 
 	// The strings of the entry being read, one after the other: its name, its URL, its pairs.

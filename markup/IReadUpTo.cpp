@@ -73,24 +73,34 @@ void IReadUpTo::EndCall()
 	fExpectedLength = 0;
 }
 
+static inline bool is_blank_or_line_end(char c)
+{
+	return c == '\t' || c == '\n' || c == ' ' || c == '\r';
+}
+
 // Notes whether the bytes passed over hold more than blanks and line feeds; the expected
 // bytes, where they come first, count as blanks.
 void IReadUpTo::CheckSkipped(const char* from, const char* to)
 {
-	for (const char* at = from; at < to && !fSkippedText; at++) {
-		char c = *at;
-		if (fExpectedMet < fExpectedLength) {
-			if (c == fExpected[fExpectedMet]) {
-				fExpectedMet++;
-				continue;
-			}
-			// What was taken for the expected bytes was not them.
-			if (fExpectedMet > 0)
-				fSkippedText = true;
-			fExpectedMet = fExpectedLength;
+	const char* at = from;
+	for (; at < to && fExpectedMet < fExpectedLength; at++) {
+		if (*at == fExpected[fExpectedMet]) {
+			fExpectedMet++;
+			continue;
 		}
-		if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+		// What was taken for the expected bytes was not them.
+		if (fExpectedMet > 0)
 			fSkippedText = true;
+		fExpectedMet = fExpectedLength;
+		break;
+	}
+	if (fSkippedText)
+		return;
+	for (; at < to; at++) {
+		if (!is_blank_or_line_end(*at)) {
+			fSkippedText = true;
+			return;
+		}
 	}
 }
 

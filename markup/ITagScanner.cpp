@@ -147,14 +147,16 @@ const BetweenBytes kBetween;
 
 // The "<" of the next tag when it comes right away, or after a line end and the indentation, as
 // the writer puts them; else NULL. Most tags are found here, at the cost of looking for the
-// "<" alone.
+// "<" alone. The ">" bytes that follow what the buffer holds end the search there.
 static inline const char* near_open(const char* from, const char* end)
 {
-	if (from < end && *from == '\n')
+	if (from == end)
+		return NULL;
+	if (*from == '\n')
 		from++;
-	while (from < end && *from == '\t')
+	while (*from == '\t')
 		from++;
-	return from < end && *from == '<' ? from : NULL;
+	return *from == '<' ? from : NULL;
 }
 
 // Consumes every byte up to and including the next "<", noting whether any of them is neither

@@ -300,7 +300,6 @@ int32 ITagSplit::SplitTag(char* text, const char* end)
 {
 	int32 count = 0;
 	fCount = 0;
-	fFailed = false;
 	// What is left out (kValueless, kOpenQuote) is recorded only once the split is known to
 	// stand.
 	unsigned left = 0;
@@ -366,7 +365,6 @@ int32 ITagSplit::SplitTag(char* text, const char* end)
 		if (count == fCapacity) {
 			fCount = count;
 			if (Grow() != B_OK) {
-				fFailed = true;
 				left |= kShort;
 				while (*at != '>')
 					at++;

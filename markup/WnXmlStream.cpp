@@ -708,9 +708,9 @@ char* WnXmlStream::FinishTag(char* text, string_vec* names, string_vec* values)
 		return NULL;
 	}
 	// A NUL ends the tag's text there; what came after it is lost.
-	bool cut = fReader->ResultLength() != (int32)strlen(text);
-	char* name = FormatTag(text, names, values);
-	if (cut)
+	uint32 length = (uint32)strlen(text);
+	char* name = FormatTag(text, length, names, values);
+	if ((int32)length != fReader->ResultLength())
 		fReport.AddInTag(WnReadReport::kValue, name, strlen(name));
 	return name;
 }
@@ -790,7 +790,11 @@ static char* copy_piece(const char* text, uint32 length)
 
 char* WnXmlStream::FormatTag(char* text, string_vec* names, string_vec* values)
 {
-	uint32 length = (uint32)strlen(text);
+	return FormatTag(text, (uint32)strlen(text), names, values);
+}
+
+char* WnXmlStream::FormatTag(char* text, uint32 length, string_vec* names, string_vec* values)
+{
 	// The split happens where the text lies; only what is handed out is copied.
 	fSplit.Split(text, length, names != NULL && values != NULL);
 	const ITagPiece& name = fSplit.Name();

@@ -100,6 +100,8 @@ private:
 	WnXmlStream& operator=(const WnXmlStream&);
 
 	void NoteReaderFailure();
+	// FormatTag of a text whose length is known.
+	char* FormatTag(char* text, uint32 length, string_vec* names, string_vec* values);
 	char* FinishTag(char* text, string_vec* names, string_vec* values);
 	bool RoundTrips(const char* value);
 	bool NeedsEscape(string_vec* names, string_vec* values);
