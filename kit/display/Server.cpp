@@ -269,8 +269,12 @@ void PostUnattendedQuit()
 
 void ReadSignals()
 {
-	if (termination_signals::Drain())
-		PostUnattendedQuit();
+	if (!termination_signals::Drain())
+		return;
+	// Before there is an application, nothing needs saving: what the display shows ends.
+	if (gState.quitToken.load() == 0)
+		EndNotices();
+	PostUnattendedQuit();
 }
 
 void ThreadMain()

@@ -20,6 +20,10 @@ void Command(std::function<void()> request);
 void Query(const std::function<void()>& request);
 bool OnDisplayThread();
 
+// On the display thread: a termination signal came while no application is there to quit. The
+// notice on screen closes, and no other is shown: the process is on its way out.
+void EndNotices();
+
 // On the display thread, as it closes: takes a copied secret off the clipboard if it is still
 // there, and forgets it.
 void ClipboardForgetSecret();
