@@ -12,6 +12,7 @@
 #include "ProcessGuard.h"
 #include "WindowList.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -35,8 +36,11 @@ namespace {
 // rest is room for a loaded machine.
 const int kAnswerWaitMs = 1500;
 const int kRetryMs = 20;
-// How long the notice of a copy that does not answer stays: the start then ends by itself.
-const int kNoAnswerNoticeSeconds = 3;
+// When a start whose running copy does not answer ends by itself, counted from its first try:
+// its notice stays until then, but at least the shorter time, however slowly the display
+// opened.
+const int kNoAnswerEndMs = 4000;
+const int kNoAnswerNoticeMinMs = 1500;
 // How long the running copy waits for the bytes of a request it accepted.
 const int kRequestWaitMs = 500;
 const size_t kMaxRequest = 4096;
@@ -488,6 +492,7 @@ LaunchGuard::outcome LaunchGuard::Claim(const char* signature, int32 application
 LaunchGuard* LaunchGuard::ClaimOrExit(const char* signature, int32 applicationToken)
 {
 	LaunchGuard* guard = NULL;
+	int64 began = NowMs();
 	switch (Claim(signature, applicationToken, &guard)) {
 	case LAUNCH_RUN:
 		return guard;
@@ -497,9 +502,10 @@ LaunchGuard* LaunchGuard::ClaimOrExit(const char* signature, int32 applicationTo
 		// Told for a few seconds, then this start ends by itself: it is not needed, and a
 		// launcher may be waiting for it.
 		display::Open();
-		display::ShowNotice("%1 is already running, but it does not answer.\n\n"
-		                    "End the running copy of %1, then start it again.",
-		                    kNoAnswerNoticeSeconds);
+		display::ShowNotice(
+		    "%1 is already running, but it does not answer.\n\n"
+		    "End the running copy of %1, then start it again.",
+		    (int)std::max<int64>(kNoAnswerNoticeMinMs, began + kNoAnswerEndMs - NowMs()));
 		break;
 	case LAUNCH_NO_LOCK:
 		display::Open();

@@ -112,17 +112,17 @@ void WindowRelaunchActivate(Peer* window, const std::string& activationToken,
 	});
 }
 
-void ShowNotice(const std::string& text, int seconds)
+void ShowNotice(const std::string& text, int milliseconds)
 {
-	Query([&text, seconds] {
+	Query([&text, milliseconds] {
 		if (gNoticesEnded)
 			return;
 		QString name = QGuiApplication::applicationDisplayName();
 		QString message = QString::fromUtf8(text.data(), (int)text.size());
 		message.replace(QLatin1String("%1"), name);
 		QMessageBox box(QMessageBox::Warning, name, message, QMessageBox::Ok);
-		if (seconds > 0)
-			QTimer::singleShot(seconds * 1000, &box, [&box] { box.done(QMessageBox::Ok); });
+		if (milliseconds > 0)
+			QTimer::singleShot(milliseconds, &box, [&box] { box.done(QMessageBox::Ok); });
 		gNotice = &box;
 		box.exec();
 		gNotice = nullptr;

@@ -288,8 +288,8 @@ our_copies() {
 # How long a second start may take, in milliseconds (longer in a sanitizer build).
 HANDOVER_MS=${WN_HANDOVER_MS:-500}
 
-# Starts a second copy while the first (APP_PID) runs and checks that it went as a hand-over
-# should: status 0 in time, one copy left, nothing in the settings folder opened or changed
+# Starts a second copy while the first (APP_PID) runs, as the same user, and checks that it
+# went as a hand-over should: status 0 in time, one copy left, nothing in the settings folder opened or changed
 # meanwhile. The state file must be there.
 second_start() {
 	local before after status=0
@@ -302,7 +302,7 @@ second_start() {
 		fail "inotifywait did not start: $(cat "$WORK/inotify.err")"
 	local start end
 	start=$(date +%s%N)
-	timeout -s KILL 10 "$WRENNICK" >"$WORK/second.log" 2>&1 || status=$?
+	timeout -s KILL 10 "${AS_USER[@]}" "$WRENNICK" >"$WORK/second.log" 2>&1 || status=$?
 	end=$(date +%s%N)
 	# Events come to the watcher through its own queue: give it a moment to write them.
 	sleep 0.2
