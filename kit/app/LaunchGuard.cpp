@@ -461,10 +461,8 @@ LaunchGuard::outcome LaunchGuard::Claim(const char* signature, int32 application
 			if (listenFd < 0)
 				fprintf(stderr, "%s: cannot listen at %s/%s: %s\n", program, place.path.c_str(),
 				        socketName.c_str(), strerror(errno));
-			*guard = new (std::nothrow)
-			    LaunchGuard(place.folder, lockFd, listenFd, socketName, applicationToken);
-			if (*guard == NULL)
-				process_guard::OutOfMemory();
+			// Memory that runs out here ends the process (process_guard): never unguarded.
+			*guard = new LaunchGuard(place.folder, lockFd, listenFd, socketName, applicationToken);
 			return LAUNCH_RUN;
 		}
 		if (errno != EWOULDBLOCK && errno != EINTR) {

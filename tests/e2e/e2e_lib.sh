@@ -90,6 +90,8 @@ EOF
 	export XDG_CONFIG_HOME="$WORK/config" HOME="$WORK/home" XDG_DATA_HOME="$WORK/data"
 	export XDG_DATA_DIRS="$WORK/data" XDG_CONFIG_DIRS="$WORK/config-dirs"
 	export XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=xcb
+	# The cache folder is the one in the private home.
+	unset XDG_CACHE_HOME
 	unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 	# A session bus that is not there, so that connecting fails at once. Without an address
 	# libdbus would fork to autolaunch one, and under ASan that child of a threaded process can
