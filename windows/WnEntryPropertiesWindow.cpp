@@ -25,6 +25,13 @@ static const uint32 CANCEL_INVOKED = 'cnIn';
 // Space between the dialog and the window that opened it.
 static const float gap = 10;
 
+// Longer texts are not put into an edit field: laying them out would take seconds, and
+// hundreds of megabytes crash it. How much of such a text is shown, and what is said of it.
+static const size_t EDITABLE_LENGTH = 64 * 1024;
+static const size_t SHOWN_LENGTH = 200;
+static const char* const TOO_LONG_NOTE = "(too long to edit here; kept as it is)";
+static const char* const ELLIPSIS = "\xE2\x80\xA6 ";
+
 static bool is_filled(const char* text)
 {
 	return text != NULL && text[0] != '\0';
@@ -59,11 +66,14 @@ WnEntryPropertiesWindow::WnEntryPropertiesWindow(BRect frame, BWindow* parent)
     : BWindow(figure_best_frame(frame, parent), "WnEntryWindow", B_TITLED_WINDOW_LOOK,
               B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS,
               B_CURRENT_WORKSPACE),
-      fBackground(NULL), fParentWindow(parent), fNameControl(NULL), fUrlControl(NULL), fRowCount(0)
+      fBackground(NULL), fParentWindow(parent), fNameControl(NULL), fUrlControl(NULL), fRowCount(0),
+      fEntry(NULL), fKeptName(NULL), fKeptUrl(NULL)
 {
 	for (int32 i = 0; i < ROW_COUNT; i++) {
 		fKeyControls[i] = NULL;
 		fValueControls[i] = NULL;
+		fKeptKeys[i] = NULL;
+		fKeptValues[i] = NULL;
 	}
 	if (parent != NULL)
 		fParentMessenger = BMessenger(parent, parent);
@@ -84,6 +94,7 @@ WnEntryPropertiesWindow::WnEntryPropertiesWindow(BRect frame, BWindow* parent)
 WnEntryPropertiesWindow::~WnEntryPropertiesWindow()
 {
 	ForgetHiddenPairs();
+	delete fEntry;
 }
 
 void WnEntryPropertiesWindow::AddViews()
@@ -216,14 +227,51 @@ void WnEntryPropertiesWindow::AddButtons(float top)
 void WnEntryPropertiesWindow::ClearControls()
 {
 	if (fNameControl != NULL)
-		fNameControl->SetText(NULL);
+		SetFieldText(fNameControl, NULL, &fKeptName);
 	if (fUrlControl != NULL)
-		fUrlControl->SetText(NULL);
+		SetFieldText(fUrlControl, NULL, &fKeptUrl);
 	for (int32 i = 0; i < fRowCount; i++) {
-		fKeyControls[i]->SetText(NULL);
-		fValueControls[i]->SetText(NULL);
+		SetFieldText(fKeyControls[i], NULL, &fKeptKeys[i]);
+		SetFieldText(fValueControls[i], NULL, &fKeptValues[i]);
 	}
 	ForgetHiddenPairs();
+	// After the fields: they no longer lend its texts.
+	delete fEntry;
+	fEntry = NULL;
+}
+
+void WnEntryPropertiesWindow::SetFieldText(BTextControl* control, const char* text,
+                                           const char** kept)
+{
+	size_t length = text != NULL ? strlen(text) : 0;
+	if (length <= EDITABLE_LENGTH) {
+		*kept = NULL;
+		control->SetText(text);
+		if (!control->IsEnabled())
+			control->SetEnabled(true);
+		return;
+	}
+	*kept = text;
+	// Cut before a byte that continues a UTF-8 character, so that none is shown broken.
+	size_t shown = SHOWN_LENGTH;
+	while (shown > 0 && ((unsigned char)text[shown] & 0xC0) == 0x80)
+		shown--;
+	size_t ellipsisLength = strlen(ELLIPSIS);
+	size_t noteLength = strlen(TOO_LONG_NOTE);
+	char* shortened = (char*)malloc(shown + ellipsisLength + noteLength + 1);
+	if (shortened != NULL) {
+		memcpy(shortened, text, shown);
+		memcpy(shortened + shown, ELLIPSIS, ellipsisLength);
+		memcpy(shortened + shown + ellipsisLength, TOO_LONG_NOTE, noteLength + 1);
+	}
+	control->SetText(shortened != NULL ? shortened : TOO_LONG_NOTE);
+	free(shortened);
+	control->SetEnabled(false);
+}
+
+const char* WnEntryPropertiesWindow::FieldText(const BTextControl* control, const char* kept) const
+{
+	return kept != NULL ? kept : control->Text();
 }
 
 void WnEntryPropertiesWindow::ForgetHiddenPairs()
@@ -243,18 +291,21 @@ void WnEntryPropertiesWindow::ConfigureForEntry(BMessage* entryMessage)
 	SetTitle("Change Entry");
 	ClearControls();
 
-	WnEntry entry(entryMessage);
+	// Kept while the dialog shows it: a text too long to edit is given back from it.
+	fEntry = new (std::nothrow) WnEntry(entryMessage);
+	if (fEntry == NULL)
+		return;
 	if (fNameControl != NULL)
-		fNameControl->SetText(entry.Name());
+		SetFieldText(fNameControl, fEntry->Name(), &fKeptName);
 	if (fUrlControl != NULL)
-		fUrlControl->SetText(entry.Url());
+		SetFieldText(fUrlControl, fEntry->Url(), &fKeptUrl);
 
 	const char* key;
 	const char* value;
-	for (unsigned long i = 0; entry.KeyValueAt(i, &key, &value) == B_OK; i++) {
+	for (unsigned long i = 0; fEntry->KeyValueAt(i, &key, &value) == B_OK; i++) {
 		if (i < (unsigned long)fRowCount) {
-			fKeyControls[i]->SetText(key);
-			fValueControls[i]->SetText(value);
+			SetFieldText(fKeyControls[i], key, &fKeptKeys[i]);
+			SetFieldText(fValueControls[i], value, &fKeptValues[i]);
 			continue;
 		}
 		// No row to show it in: keep a copy so that it comes back on OK.
@@ -274,17 +325,21 @@ void WnEntryPropertiesWindow::ConfigureForEntry(BMessage* entryMessage)
 
 BMessage* WnEntryPropertiesWindow::EntryMessage() const
 {
-	if (fNameControl == NULL || !is_filled(fNameControl->Text()))
+	if (fNameControl == NULL)
+		return NULL;
+	const char* name = FieldText(fNameControl, fKeptName);
+	if (!is_filled(name))
 		return NULL;
 
 	WnEntry entry;
-	entry.SetName(fNameControl->Text());
-	if (fUrlControl != NULL && is_filled(fUrlControl->Text()))
-		entry.SetUrl(fUrlControl->Text());
+	entry.SetName(name);
+	const char* url = fUrlControl != NULL ? FieldText(fUrlControl, fKeptUrl) : NULL;
+	if (is_filled(url))
+		entry.SetUrl(url);
 
 	for (int32 i = 0; i < fRowCount; i++) {
-		const char* key = fKeyControls[i]->Text();
-		const char* value = fValueControls[i]->Text();
+		const char* key = FieldText(fKeyControls[i], fKeptKeys[i]);
+		const char* value = FieldText(fValueControls[i], fKeptValues[i]);
 		if (is_filled(key) && is_filled(value))
 			entry.AddKeyValue(key, value);
 	}
@@ -298,7 +353,7 @@ void WnEntryPropertiesWindow::OkInvoked()
 {
 	// Without a name the main window could not keep the entry: the dialog stays open with
 	// everything typed, and says why. Only an empty name is missing; blanks are a name.
-	if (fNameControl != NULL && !is_filled(fNameControl->Text())) {
+	if (fNameControl != NULL && !is_filled(FieldText(fNameControl, fKeptName))) {
 		fNameControl->MakeFocus(true);
 		Tell("An entry needs a name. Type one into the Name field, or press Cancel to drop "
 		     "the entry.");

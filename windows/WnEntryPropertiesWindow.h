@@ -10,6 +10,7 @@
 class BMessage;
 class BTextControl;
 class BView;
+class WnEntry;
 
 // The dialog in which one entry is typed in or changed: a name, a URL and five key/value rows.
 // It owns nothing of the data; entries come in and go out as entry messages.
@@ -40,6 +41,11 @@ private:
 
 	void ClearControls();
 	void ForgetHiddenPairs();
+	// Shows text in the field; a text too long to edit there is shown shortened, with a word,
+	// the field cannot be edited, and *kept lends the whole text for OK to give back.
+	void SetFieldText(BTextControl* control, const char* text, const char** kept);
+	// What OK gives back for the field: the text kept for it, or what it holds.
+	const char* FieldText(const BTextControl* control, const char* kept) const;
 	void ConfigureForNew();
 	void ConfigureForEntry(BMessage* entryMessage);
 	void OkInvoked();
@@ -60,6 +66,13 @@ private:
 	// Pairs of the configured entry beyond the rows: kept so that OK does not drop them.
 	string_vec fHiddenKeys;
 	string_vec fHiddenValues;
+	// The entry being changed, while the dialog shows it: it holds the whole texts of the
+	// fields that were too long to edit, which the kept pointers lend (NULL for the others).
+	WnEntry* fEntry;
+	const char* fKeptName;
+	const char* fKeptUrl;
+	const char* fKeptKeys[ROW_COUNT];
+	const char* fKeptValues[ROW_COUNT];
 };
 
 #endif

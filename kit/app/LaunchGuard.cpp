@@ -9,8 +9,10 @@
 #include "Display.h"
 #include "DisplayHook.h"
 #include "LooperPrivate.h"
+#include "ProcessGuard.h"
 #include "WindowList.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -32,8 +34,13 @@ namespace {
 // How long a later start keeps trying to reach the copy that holds the lock. A copy that has
 // just taken the lock listens within milliseconds, and an answer takes less than that; the
 // rest is room for a loaded machine.
-const int kAnswerWaitMs = 3000;
+const int kAnswerWaitMs = 1500;
 const int kRetryMs = 20;
+// When a start whose running copy does not answer ends by itself, counted from its first try:
+// its notice stays until then, but at least the shorter time, however slowly the display
+// opened.
+const int kNoAnswerEndMs = 4000;
+const int kNoAnswerNoticeMinMs = 1500;
 // How long the running copy waits for the bytes of a request it accepted.
 const int kRequestWaitMs = 500;
 const size_t kMaxRequest = 4096;
@@ -62,30 +69,173 @@ uint64 Fnv1a(const std::string& bytes)
 	return hash;
 }
 
-// Owned by the user, a folder itself (not a link to one), closed to group and others.
-bool IsPrivateFolder(const std::string& path)
+// Where the lock and the socket go: a folder of the application's own, open.
+struct Place
 {
-	struct stat info;
-	if (lstat(path.c_str(), &info) != 0)
-		return false;
-	return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
+	int folder = -1;
+	std::string path;
+	bool inRuntimeFolder = false;
+};
+
+// A folder nobody but the user and root can have made or changed.
+bool TrustedOwner(const struct stat& info)
+{
+	return info.st_uid == getuid() || info.st_uid == 0;
 }
 
-// /tmp/wrennick-<uid>, made when missing. /tmp is sticky: nobody else can replace a folder
-// the user owns there; one that someone else made is never used.
-bool FallbackFolder(std::string* folder)
+// Whether users other than the folder's owner may rename or remove what is in it: it is open
+// to their writing and not sticky (in a sticky folder only an entry's owner may).
+bool OthersMayReplaceEntries(const struct stat& info)
 {
-	char path[64];
-	snprintf(path, sizeof(path), "/tmp/wrennick-%lu", (unsigned long)getuid());
-	if (mkdir(path, 0700) != 0 && errno != EEXIST)
-		return false;
+	return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
+}
+
+// Opens the folder at an absolute path one name at a time from the root, never through a link,
+// so that the handle leads where the checks looked: every folder on the way is the user's or
+// root's, and none lets anyone else replace the next one, nor what the folder itself holds.
+// -1 when it cannot be had so. The handle only leads (O_PATH): a folder on the way may be
+// closed to reading.
+int OpenTrusted(const std::string& path)
+{
+	if (path.empty() || path[0] != '/')
+		return -1;
+	int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+	struct stat above;
+	if (fd < 0 || fstat(fd, &above) != 0 || !TrustedOwner(above)) {
+		if (fd >= 0)
+			close(fd);
+		return -1;
+	}
+	size_t start = 1;
+	while (start < path.size()) {
+		size_t end = path.find('/', start);
+		if (end == std::string::npos)
+			end = path.size();
+		std::string name = path.substr(start, end - start);
+		start = end + 1;
+		if (name.empty() || name == ".")
+			continue;
+		int next = name == ".."
+		               ? -1
+		               : openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		close(fd);
+		fd = next;
+		struct stat info;
+		if (fd < 0 || fstat(fd, &info) != 0 || !TrustedOwner(info) ||
+		    OthersMayReplaceEntries(above)) {
+			if (fd >= 0)
+				close(fd);
+			return -1;
+		}
+		above = info;
+	}
+	if (OthersMayReplaceEntries(above)) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+// Makes what is missing of an absolute path, each folder closed to others (as the XDG rules
+// ask of the folders they name). Whatever is found is checked afterwards, not here.
+void MakeFolders(const std::string& path)
+{
+	for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+		mkdir(path.substr(0, end).c_str(), 0700);
+		if (end == std::string::npos)
+			return;
+	}
+}
+
+// The base folder a variable or a default names, opened through OpenTrusted after its links
+// (the user's own set-up, such as a cache folder on another disk) are resolved; -1 when the
+// name is not absolute or the folder cannot be trusted. *resolved gets its real path.
+int OpenBase(const std::string& path, bool make, std::string* resolved)
+{
+	if (path.empty() || path[0] != '/')
+		return -1;
+	if (make)
+		MakeFolders(path);
+	char* real = realpath(path.c_str(), NULL);
+	if (real == NULL)
+		return -1;
+	*resolved = real;
+	free(real);
+	return OpenTrusted(*resolved);
+}
+
+// The application's own folder in the base: made 0700 when missing, and used only when it is a
+// folder of the user's (not a link) that nobody else may enter.
+int OpenOwnFolder(int base, const std::string& name)
+{
+	if (mkdirat(base, name.c_str(), 0700) != 0 && errno != EEXIST)
+		return -1;
+	int fd = openat(base, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 	struct stat info;
-	if (lstat(path, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+	if (fd < 0 || fstat(fd, &info) != 0 || info.st_uid != getuid() ||
+	    ((info.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)) {
+		if (fd >= 0)
+			close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+// The name of the application's folder: the signature without its type, in characters that
+// are safe in a file name ("x-vnd.Vendor-App").
+std::string FolderName(const char* signature)
+{
+	std::string name = signature != NULL ? signature : "";
+	name = name.substr(name.find('/') + 1);
+	for (char& c : name) {
+		bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+		             c == '.' || c == '-' || c == '_';
+		if (!plain)
+			c = '_';
+	}
+	if (name.empty() || name[0] == '.')
+		name = "application" + name;
+	return name;
+}
+
+// $XDG_RUNTIME_DIR when it is the user's alone, as the XDG rules promise it is; else the
+// user's cache folder ($XDG_CACHE_HOME, or ~/.cache), which only the user can change. Never a
+// shared folder such as /tmp, where another user could have made the folder first.
+bool FindPlace(const char* signature, Place* place)
+{
+	std::string name = FolderName(signature);
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	if (runtime != NULL && runtime[0] == '/') {
+		std::string resolved;
+		int base = OpenBase(runtime, false, &resolved);
+		struct stat info;
+		if (base >= 0 && fstat(base, &info) == 0 && info.st_uid == getuid() &&
+		    (info.st_mode & 077) == 0) {
+			place->folder = OpenOwnFolder(base, name);
+			place->path = resolved + "/" + name;
+			place->inRuntimeFolder = true;
+		}
+		if (base >= 0)
+			close(base);
+		if (place->folder >= 0)
+			return true;
+	}
+	const char* cache = getenv("XDG_CACHE_HOME");
+	const char* home = getenv("HOME");
+	std::string cachePath;
+	if (cache != NULL && cache[0] == '/')
+		cachePath = cache;
+	else if (home != NULL && home[0] == '/')
+		cachePath = std::string(home) + "/.cache";
+	std::string resolved;
+	int base = OpenBase(cachePath, true, &resolved);
+	if (base < 0)
 		return false;
-	if ((info.st_mode & 077) != 0 && chmod(path, 0700) != 0)
-		return false;
-	*folder = path;
-	return IsPrivateFolder(*folder);
+	place->folder = OpenOwnFolder(base, name);
+	place->path = resolved + "/" + name;
+	place->inRuntimeFolder = false;
+	close(base);
+	return place->folder >= 0;
 }
 
 // The settings folder as the program finds it, with links resolved, so that two spellings of
@@ -99,6 +249,25 @@ std::string SettingsFolder()
 	std::string folder = real != NULL ? real : path.Path();
 	free(real);
 	return folder;
+}
+
+// The name the lock and the socket share: one for each signature and settings folder. A cache
+// folder may be shared by several machines (a home on the network), whose copies cannot reach
+// each other's sockets: there it is one for each machine too.
+std::string FileStem(const char* signature, const Place& place)
+{
+	std::string key = std::string(signature != NULL ? signature : "");
+	key += '\0';
+	key += SettingsFolder();
+	if (!place.inRuntimeFolder) {
+		char host[256] = "";
+		gethostname(host, sizeof(host) - 1);
+		key += '\0';
+		key += host;
+	}
+	char stem[32];
+	snprintf(stem, sizeof(stem), "%016llx", (unsigned long long)Fnv1a(key));
+	return stem;
 }
 
 // A token is passed on only when it is plain printable ASCII of sane length: it ends up in a
@@ -129,12 +298,26 @@ std::string Request()
 	return request + "\n";
 }
 
-bool FillAddress(const std::string& path, struct sockaddr_un* address)
+// The address of the socket of that name in the folder. Through the process's own handle of
+// the folder (/proc/self/fd/N), which leads only where the checked handle does and is short
+// whatever the folder's path, which could not be bound to past 107 bytes; through the path
+// when /proc is not there. False when neither fits.
+bool AddressOf(int folder, const std::string& folderPath, const std::string& name,
+               struct sockaddr_un* address)
 {
+	char viaHandle[64];
+	snprintf(viaHandle, sizeof(viaHandle), "/proc/self/fd/%d", folder);
+	struct stat there, here;
+	std::string path = folderPath + "/" + name;
+	if (stat(viaHandle, &there) == 0 && fstat(folder, &here) == 0 && there.st_dev == here.st_dev &&
+	    there.st_ino == here.st_ino)
+		path = std::string(viaHandle) + "/" + name;
 	memset(address, 0, sizeof(*address));
 	address->sun_family = AF_UNIX;
-	if (path.size() >= sizeof(address->sun_path))
+	if (path.size() >= sizeof(address->sun_path)) {
+		errno = ENAMETOOLONG;
 		return false;
+	}
 	memcpy(address->sun_path, path.c_str(), path.size() + 1);
 	return true;
 }
@@ -164,32 +347,33 @@ bool WaitReadable(int fd, int64 deadline)
 	}
 }
 
-// The socket the running copy listens on. Whatever is at the path was left by a copy that is
+// The socket the running copy listens on. Whatever has its name was left by a copy that is
 // gone: the caller holds the lock.
-int ListenAt(const std::string& path)
+int ListenAt(const Place& place, const std::string& name)
 {
 	struct sockaddr_un address;
-	if (!FillAddress(path, &address))
+	if (!AddressOf(place.folder, place.path, name, &address))
 		return -1;
 	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 	if (fd < 0)
 		return -1;
-	unlink(path.c_str());
+	unlinkat(place.folder, name.c_str(), 0);
 	// The folder is closed to others already; the socket itself is the owner's only too.
 	if (bind(fd, (struct sockaddr*)&address, sizeof(address)) != 0 ||
-	    chmod(path.c_str(), 0600) != 0 || listen(fd, 16) != 0) {
+	    fchmodat(place.folder, name.c_str(), 0600, 0) != 0 || listen(fd, 16) != 0) {
 		close(fd);
-		unlink(path.c_str());
+		unlinkat(place.folder, name.c_str(), 0);
 		return -1;
 	}
 	return fd;
 }
 
-// Hands the request to the copy listening at path: true when it answered before the deadline.
-bool Ask(const std::string& path, const std::string& request, int64 deadline)
+// Hands the request to the copy listening on the socket of that name: true when it answered
+// before the deadline.
+bool Ask(const Place& place, const std::string& name, const std::string& request, int64 deadline)
 {
 	struct sockaddr_un address;
-	if (!FillAddress(path, &address))
+	if (!AddressOf(place.folder, place.path, name, &address))
 		return false;
 	// Non-blocking, so that a copy that is stopped with a full backlog cannot hold us.
 	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -230,113 +414,115 @@ std::string ValueOf(const std::string& request, const char* key)
 
 } // namespace
 
-bool LaunchGuard::PathsFor(const char* signature, std::string* lockPath, std::string* socketPath)
+int LaunchGuard::OpenFolder(const char* signature, std::string* path)
 {
-	std::string key = std::string(signature != NULL ? signature : "");
-	key += '\0';
-	key += SettingsFolder();
-	char name[64];
-	snprintf(name, sizeof(name), "wrennick-%016llx", (unsigned long long)Fnv1a(key));
-
-	std::vector<std::string> folders;
-	const char* runtime = getenv("XDG_RUNTIME_DIR");
-	if (runtime != NULL && runtime[0] == '/' && IsPrivateFolder(runtime))
-		folders.push_back(runtime);
-	std::string fallback;
-	if (FallbackFolder(&fallback))
-		folders.push_back(fallback);
-	// A runtime folder whose path leaves no room for a socket name gives way to the fallback.
-	struct sockaddr_un address;
-	for (const std::string& folder : folders) {
-		std::string base = folder + "/" + name;
-		if (base.size() + strlen(".sock") >= sizeof(address.sun_path))
-			continue;
-		*lockPath = base + ".lock";
-		*socketPath = base + ".sock";
-		return true;
-	}
-	return false;
+	Place place;
+	if (!FindPlace(signature, &place))
+		return -1;
+	*path = place.path;
+	return place.folder;
 }
 
 LaunchGuard::outcome LaunchGuard::Claim(const char* signature, int32 applicationToken,
                                         LaunchGuard** guard)
 {
 	*guard = NULL;
-	std::string lockPath, socketPath;
-	if (!PathsFor(signature, &lockPath, &socketPath)) {
-		fprintf(stderr, "wrennick: no private folder for the launch lock; another copy may "
-		                "start beside this one\n");
-		return LAUNCH_RUN;
+	const char* program = process_guard::ProgramName();
+	Place place;
+	if (!FindPlace(signature, &place)) {
+		fprintf(stderr,
+		        "%s: no private folder for the launch lock (XDG_RUNTIME_DIR is not one of "
+		        "yours alone, and neither is the cache folder); not starting, so that no second "
+		        "copy runs beside the first\n",
+		        program);
+		return LAUNCH_NO_LOCK;
 	}
-	int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+	std::string stem = FileStem(signature, place);
+	std::string lockName = stem + ".lock";
+	std::string socketName = stem + ".sock";
+	int lockFd =
+	    openat(place.folder, lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 	if (lockFd < 0) {
-		fprintf(stderr, "wrennick: cannot open the launch lock %s: %s\n", lockPath.c_str(),
-		        strerror(errno));
-		return LAUNCH_RUN;
+		fprintf(stderr, "%s: cannot open the launch lock %s/%s: %s\n", program, place.path.c_str(),
+		        lockName.c_str(), strerror(errno));
+		close(place.folder);
+		return LAUNCH_NO_LOCK;
 	}
 	fchmod(lockFd, 0600);
 
 	std::string request = Request();
 	int64 deadline = NowMs() + kAnswerWaitMs;
+	outcome result = LAUNCH_NO_ANSWER;
 	for (;;) {
 		if (flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
-			int listenFd = ListenAt(socketPath);
+			int listenFd = ListenAt(place, socketName);
 			// Without a socket the lock is still kept: a second copy must not write the state
 			// beside this one.
 			if (listenFd < 0)
-				fprintf(stderr, "wrennick: cannot listen at %s: %s\n", socketPath.c_str(),
-				        strerror(errno));
-			*guard = new (std::nothrow) LaunchGuard(lockFd, listenFd, socketPath, applicationToken);
-			if (*guard == NULL) {
-				if (listenFd >= 0) {
-					close(listenFd);
-					unlink(socketPath.c_str());
-				}
-				close(lockFd);
-			}
+				fprintf(stderr, "%s: cannot listen at %s/%s: %s\n", program, place.path.c_str(),
+				        socketName.c_str(), strerror(errno));
+			// Memory that runs out here ends the process (process_guard): never unguarded.
+			*guard = new LaunchGuard(place.folder, lockFd, listenFd, socketName, applicationToken);
 			return LAUNCH_RUN;
 		}
 		if (errno != EWOULDBLOCK && errno != EINTR) {
-			fprintf(stderr, "wrennick: cannot take the launch lock: %s\n", strerror(errno));
-			close(lockFd);
-			return LAUNCH_RUN;
+			fprintf(stderr, "%s: cannot take the launch lock: %s\n", program, strerror(errno));
+			result = LAUNCH_NO_LOCK;
+			break;
 		}
-		if (Ask(socketPath, request, deadline)) {
-			close(lockFd);
-			return LAUNCH_HANDED_OVER;
+		if (Ask(place, socketName, request, deadline)) {
+			result = LAUNCH_HANDED_OVER;
+			break;
 		}
 		if (NowMs() >= deadline) {
-			close(lockFd);
-			return LAUNCH_NO_ANSWER;
+			fprintf(stderr, "%s: a running copy holds the launch lock but does not answer\n",
+			        program);
+			break;
 		}
 		// The copy that holds the lock is starting, or is on its way out.
 		usleep(kRetryMs * 1000);
 	}
+	close(lockFd);
+	close(place.folder);
+	return result;
 }
 
 LaunchGuard* LaunchGuard::ClaimOrExit(const char* signature, int32 applicationToken)
 {
 	LaunchGuard* guard = NULL;
+	int64 began = NowMs();
 	switch (Claim(signature, applicationToken, &guard)) {
 	case LAUNCH_RUN:
 		return guard;
 	case LAUNCH_HANDED_OVER:
 		exit(0);
 	case LAUNCH_NO_ANSWER:
+		// Told for a few seconds, then this start ends by itself: it is not needed, and a
+		// launcher may be waiting for it.
+		display::Open();
+		display::ShowNotice(
+		    "%1 is already running, but it does not answer.\n\n"
+		    "End the running copy of %1, then start it again.",
+		    (int)std::max<int64>(kNoAnswerNoticeMinMs, began + kNoAnswerEndMs - NowMs()));
+		break;
+	case LAUNCH_NO_LOCK:
+		display::Open();
+		display::ShowNotice("%1 did not start: it found no private folder for the lock that "
+		                    "keeps a second copy from running beside the first, where the two "
+		                    "would overwrite each other's changes.\n\n"
+		                    "Make sure that the folder named by XDG_RUNTIME_DIR, or else your "
+		                    "cache folder (~/.cache), belongs to you and is closed to others.",
+		                    0);
 		break;
 	}
-	fprintf(stderr, "wrennick: a running copy holds the launch lock but does not answer\n");
-	display::Open();
-	display::ShowNotice("Wrennick is already running, but it does not answer.\n\n"
-	                    "End the running copy of Wrennick, then start it again.");
 	display::Close();
 	exit(1);
 }
 
-LaunchGuard::LaunchGuard(int lockFd, int listenFd, const std::string& socketPath,
+LaunchGuard::LaunchGuard(int folderFd, int lockFd, int listenFd, const std::string& socketName,
                          int32 applicationToken)
-    : fLockFd(lockFd), fListenFd(listenFd), fStopFd(-1), fSocketPath(socketPath),
-      fApplicationToken(applicationToken)
+    : fFolderFd(folderFd), fLockFd(lockFd), fListenFd(listenFd), fStopFd(-1),
+      fSocketName(socketName), fApplicationToken(applicationToken)
 {
 	if (fListenFd < 0)
 		return;
@@ -344,7 +530,7 @@ LaunchGuard::LaunchGuard(int lockFd, int listenFd, const std::string& socketPath
 	if (fStopFd < 0) {
 		close(fListenFd);
 		fListenFd = -1;
-		unlink(fSocketPath.c_str());
+		unlinkat(fFolderFd, fSocketName.c_str(), 0);
 		return;
 	}
 	fListener = std::thread([this] { Listen(); });
@@ -364,9 +550,10 @@ LaunchGuard::~LaunchGuard()
 	// ours to mistake for a live one.
 	if (fListenFd >= 0) {
 		close(fListenFd);
-		unlink(fSocketPath.c_str());
+		unlinkat(fFolderFd, fSocketName.c_str(), 0);
 	}
 	close(fLockFd);
+	close(fFolderFd);
 }
 
 void LaunchGuard::Listen()

@@ -196,8 +196,10 @@ bool ClipboardSetText(const std::string& bytes);
 // (XDG_ACTIVATION_TOKEN on Wayland, DESKTOP_STARTUP_ID on X11; empty for none).
 void WindowRelaunchActivate(Peer* window, const std::string& activationToken,
                             const std::string& startupId);
-// Shows a warning with the text and an OK button; returns once it was dismissed.
-void ShowNotice(const std::string& text);
+// Shows a warning with the text and an OK button, titled with the application's name, which
+// also stands for every "%1" of the text; returns once it was dismissed, or after the
+// milliseconds when they are more than 0, or at once once a termination signal has come in.
+void ShowNotice(const std::string& text, int milliseconds);
 // Alerts: modal dialogs of the display's own, not windows of a looper.
 struct AlertParams
 {

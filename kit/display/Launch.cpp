@@ -1,12 +1,14 @@
 // The display's side of single launch: bringing a window to the front for a second start, and
-// the notice shown when the running copy cannot be reached.
+// the notice shown when a start cannot run.
 
 #include "Display.h"
 #include "Requests.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -18,6 +20,10 @@
 namespace display {
 
 namespace {
+
+// On the display thread: the notice on screen, and whether a termination signal ended them.
+QPointer<QMessageBox> gNotice;
+bool gNoticesEnded = false;
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
@@ -106,13 +112,28 @@ void WindowRelaunchActivate(Peer* window, const std::string& activationToken,
 	});
 }
 
-void ShowNotice(const std::string& text)
+void ShowNotice(const std::string& text, int milliseconds)
 {
-	Query([&text] {
-		QMessageBox box(QMessageBox::Warning, QStringLiteral("Wrennick"),
-		                QString::fromUtf8(text.data(), (int)text.size()), QMessageBox::Ok);
+	Query([&text, milliseconds] {
+		if (gNoticesEnded)
+			return;
+		QString name = QGuiApplication::applicationDisplayName();
+		QString message = QString::fromUtf8(text.data(), (int)text.size());
+		message.replace(QLatin1String("%1"), name);
+		QMessageBox box(QMessageBox::Warning, name, message, QMessageBox::Ok);
+		if (milliseconds > 0)
+			QTimer::singleShot(milliseconds, &box, [&box] { box.done(QMessageBox::Ok); });
+		gNotice = &box;
 		box.exec();
+		gNotice = nullptr;
 	});
+}
+
+void EndNotices()
+{
+	gNoticesEnded = true;
+	if (gNotice != nullptr)
+		gNotice->done(QMessageBox::Ok);
 }
 
 } // namespace display

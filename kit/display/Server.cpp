@@ -11,6 +11,7 @@
 #include <Handler.h>
 #include <LooperPrivate.h>
 #include <Message.h>
+#include <ProcessGuard.h>
 #include <TerminationSignals.h>
 #include <WindowList.h>
 
@@ -28,6 +29,7 @@
 #include <mutex>
 #include <string>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -53,6 +55,13 @@ const std::chrono::seconds kLostGrace(2);
 
 // Posted to the application looper when the display is lost.
 const uint32 KIT_DISPLAY_LOST = '_kDL';
+
+// Qt's widgets are built without exceptions: where they find no memory they go on with a null
+// pointer and crash. So the display thread checks, every so many requests, that this much more
+// address space could still be had (more than a list of a million rows takes to grow once),
+// and ends the process with its one line when it could not.
+const size_t kHeadroom = 32 << 20;
+const int kRequestsPerHeadroomCheck = 256;
 
 struct ServerState
 {
@@ -116,6 +125,9 @@ std::string NoDisplayLine();
 
 void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
+	// What Qt's checked allocations say before they abort.
+	if (type == QtFatalMsg && text.startsWith(QLatin1String("Out of memory")))
+		process_guard::OutOfMemory();
 	bool broken = IsConnectionBroken(text);
 	if (type == QtFatalMsg || broken) {
 		if (gStarting.load()) {
@@ -238,6 +250,7 @@ std::string NoDisplayLine()
 
 void Drain()
 {
+	static int sinceCheck = 0;
 	for (;;) {
 		std::function<void()> request;
 		{
@@ -247,6 +260,10 @@ void Drain()
 			request = std::move(gState.queue.front());
 			gState.queue.pop_front();
 			gState.busy++;
+		}
+		if (++sinceCheck >= kRequestsPerHeadroomCheck) {
+			sinceCheck = 0;
+			CheckHeadroom();
 		}
 		request();
 		std::lock_guard<std::mutex> lock(gState.mutex);
@@ -269,8 +286,12 @@ void PostUnattendedQuit()
 
 void ReadSignals()
 {
-	if (termination_signals::Drain())
-		PostUnattendedQuit();
+	if (!termination_signals::Drain())
+		return;
+	// Before there is an application, nothing needs saving: what the display shows ends.
+	if (gState.quitToken.load() == 0)
+		EndNotices();
+	PostUnattendedQuit();
 }
 
 void ThreadMain()
@@ -413,6 +434,16 @@ void LoseDisplay()
 }
 
 } // namespace
+
+void CheckHeadroom()
+{
+	// Mapped and unmapped untouched: that costs no memory and little time, and fails where the
+	// allocations it stands for would.
+	void* probe = mmap(NULL, kHeadroom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (probe == MAP_FAILED)
+		process_guard::OutOfMemory();
+	munmap(probe, kHeadroom);
+}
 
 bool OnDisplayThread()
 {

@@ -20,6 +20,15 @@ void Command(std::function<void()> request);
 void Query(const std::function<void()>& request);
 bool OnDisplayThread();
 
+// On the display thread, before work that makes many Qt objects: ends the process with its out
+// of memory line when there is too little room left for Qt, which would crash on a failed
+// allocation. The request loop checks every so many requests by itself.
+void CheckHeadroom();
+
+// On the display thread: a termination signal came while no application is there to quit. The
+// notice on screen closes, and no other is shown: the process is on its way out.
+void EndNotices();
+
 // On the display thread, as it closes: takes a copied secret off the clipboard if it is still
 // there, and forgets it.
 void ClipboardForgetSecret();

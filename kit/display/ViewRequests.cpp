@@ -150,6 +150,8 @@ Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows
 		widget->setEnabled(params.enabled);
 		if (QListWidget* list = WidgetAs<QListWidget>(peer)) {
 			for (size_t i = 0; i < params.rows.size(); i++) {
+				if (i % 1024 == 1023)
+					CheckHeadroom();
 				QListWidgetItem* item = new QListWidgetItem(FromUtf8(params.rows[i]));
 				list->addItem(item);
 				newRows[i]->item = item;

@@ -101,6 +101,8 @@ EOF
 	export XDG_CONFIG_HOME="$WORK/config" HOME="$WORK/home" XDG_DATA_HOME="$WORK/data"
 	export XDG_DATA_DIRS="$WORK/data" XDG_CONFIG_DIRS="$WORK/config-dirs"
 	export XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=xcb
+	# The cache folder is the one in the private home.
+	unset XDG_CACHE_HOME
 	unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 	# A session bus that is not there, so that connecting fails at once. Without an address
 	# libdbus would fork to autolaunch one, and under ASan that child of a threaded process can
@@ -299,8 +301,8 @@ our_copies() {
 # How long a second start may take, in milliseconds (longer in a sanitizer build).
 HANDOVER_MS=${WN_HANDOVER_MS:-500}
 
-# Starts a second copy while the first (APP_PID) runs and checks that it went as a hand-over
-# should: status 0 in time, one copy left, nothing in the settings folder opened or changed
+# Starts a second copy while the first (APP_PID) runs, as the same user, and checks that it
+# went as a hand-over should: status 0 in time, one copy left, nothing in the settings folder opened or changed
 # meanwhile. The state file must be there.
 second_start() {
 	local before after status=0
@@ -313,7 +315,7 @@ second_start() {
 		fail "inotifywait did not start: $(cat "$WORK/inotify.err")"
 	local start end
 	start=$(date +%s%N)
-	timeout -s KILL 10 "$WRENNICK" >"$WORK/second.log" 2>&1 || status=$?
+	timeout -s KILL 10 "${AS_USER[@]}" "$WRENNICK" >"$WORK/second.log" 2>&1 || status=$?
 	end=$(date +%s%N)
 	# Events come to the watcher through its own queue: give it a moment to write them.
 	sleep 0.2

@@ -93,7 +93,7 @@ note "a first copy killed outright does not stop the next start"
 kill -KILL "$APP_PID"
 wait "$APP_PID" 2>/dev/null
 APP_PID=""
-ls "$XDG_RUNTIME_DIR"/*.sock >/dev/null 2>&1 || fail "the killed copy left no socket to take over"
+ls "$XDG_RUNTIME_DIR"/*/*.sock >/dev/null 2>&1 || fail "the killed copy left no socket to take over"
 start_app
 MAIN=$(find_window '^Wrennick')
 kill -0 "$APP_PID" 2>/dev/null || fail "the new copy did not stay up"

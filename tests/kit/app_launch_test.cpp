@@ -2,8 +2,11 @@
 // itself to the running copy and ends with status 0 before it opens the display, and the
 // running copy brings its windows to the front, the main window last. A copy killed outright
 // leaves nothing that stops the next start; users, settings folders and launch flags that
-// differ never meet. The test executable runs itself as the copies, in the role LaunchCopy;
-// WN_LAUNCH_ROLE says which launch flags a copy has.
+// differ never meet. The lock lives in a private folder or nowhere: a folder others could make
+// or replace is never used, and a start that finds no private folder does not run. A start
+// that finds a running copy that does not answer says so and ends by itself. The test
+// executable runs itself as the copies, in the role LaunchCopy; WN_LAUNCH_ROLE says which
+// launch flags a copy has.
 
 #include <AppDefs.h>
 #include <Application.h>
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +28,7 @@
 #include <dirent.h>
 #include <map>
 #include <ostream>
-#include <sched.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +37,8 @@
 namespace {
 
 const char* const kSignature = "application/x-vnd.Wrennick-launch-test";
+// The folder of the signature's own in the runtime or cache folder.
+const char* const kFolderName = "x-vnd.Wrennick-launch-test";
 // Posted just before Run: handled, it says the copy's loop runs.
 const uint32 kRunning = 'lRun';
 
@@ -44,6 +48,8 @@ const int kHandOverMs = 2000;
 #else
 const int kHandOverMs = 500;
 #endif
+// A start that finds a copy that does not answer has told the user and ended within this time.
+const int kGiveUpMs = 5000;
 
 class PlainWindow : public BWindow
 {
@@ -186,7 +192,24 @@ bool EndsWith(const std::string& text, const std::string& end)
 	       text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A private settings world with a private runtime folder.
+// The number of lines of text that hold what.
+int CountLines(const std::string& text, const std::string& what)
+{
+	int count = 0;
+	size_t start = 0;
+	while (start < text.size()) {
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		if (text.substr(start, end - start).find(what) != std::string::npos)
+			count++;
+		start = end + 1;
+	}
+	return count;
+}
+
+// A private settings world with a private runtime folder; the cache folder is the one under
+// the private home.
 class Launch : public ::testing::Test
 {
 protected:
@@ -204,7 +227,8 @@ protected:
 	Child& Start(const std::map<std::string, std::string>& changes = {},
 	             const std::string& role = "single")
 	{
-		std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", fRuntime}};
+		std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", fRuntime},
+		                                          {"XDG_CACHE_HOME", ""}};
 		for (const auto& change : changes)
 			env[change.first] = change.second;
 		fChildren.push_back(StartCopy(role, env));
@@ -226,6 +250,13 @@ protected:
 		child.Close();
 	}
 
+	// Waits for the copy's display: it has threads besides its main one once it opened it.
+	bool ShowsADisplay(Child& child)
+	{
+		std::string tasks = "/proc/" + std::to_string(child.pid) + "/task";
+		return PollFor([&tasks] { return FilesIn(tasks).size() > 1; }, 10000);
+	}
+
 	TempHome fHome;
 	std::string fRuntime;
 	std::deque<Child> fChildren; // references stay valid as copies are added
@@ -237,8 +268,14 @@ TEST_F(Launch, ASecondStartHandsOverBeforeTheDisplayAndTheMainWindowComesToTheFr
 	ASSERT_TRUE(IsRunning(first)) << first.reported << ReadUntil(first.errors, "", 100);
 	EXPECT_EQ(std::string::npos, first.reported.find("windows not set up")) << first.reported;
 
-	// The lock and the socket are the owner's only.
-	std::map<std::string, mode_t> files = FilesIn(fRuntime);
+	// The lock and the socket are the owner's only, in a folder of the signature's own.
+	std::map<std::string, mode_t> folders = FilesIn(fRuntime);
+	ASSERT_EQ(1u, folders.size());
+	EXPECT_EQ(kFolderName, folders.begin()->first);
+	EXPECT_TRUE(S_ISDIR(folders.begin()->second));
+	EXPECT_EQ(0700u, folders.begin()->second & 07777);
+	std::string folder = fRuntime + "/" + kFolderName;
+	std::map<std::string, mode_t> files = FilesIn(folder);
 	ASSERT_EQ(2u, files.size());
 	for (const auto& file : files) {
 		EXPECT_EQ(0600u, file.second & 07777) << file.first;
@@ -268,7 +305,7 @@ TEST_F(Launch, ASecondStartHandsOverBeforeTheDisplayAndTheMainWindowComesToTheFr
 
 	EXPECT_EQ(0, Terminate(first));
 	// The socket goes with the copy; the lock file stays for the next one.
-	for (const auto& file : FilesIn(fRuntime))
+	for (const auto& file : FilesIn(folder))
 		EXPECT_TRUE(EndsWith(file.first, ".lock")) << file.first << " left behind";
 }
 
@@ -292,7 +329,7 @@ TEST_F(Launch, ACopyKilledOutrightLeavesASocketTheNextStartTakesOver)
 	ASSERT_EQ(0, kill(first.pid, SIGKILL));
 	ASSERT_EQ(128 + SIGKILL, WaitForExit(first, 10000));
 	bool socketLeft = false;
-	for (const auto& file : FilesIn(fRuntime))
+	for (const auto& file : FilesIn(fRuntime + "/" + kFolderName))
 		socketLeft = socketLeft || S_ISSOCK(file.second);
 	ASSERT_TRUE(socketLeft) << "the killed copy's socket should still be there";
 
@@ -330,8 +367,8 @@ TEST_F(Launch, StartsAtTheSameTimeLeaveOneCopyRunning)
 	EXPECT_EQ(1, running);
 }
 
-// A private runtime folder too deep for a socket name of 108 bytes.
-const std::string kDeep = "/" + std::string(60, 'r') + "/" + std::string(60, 'r');
+// A cache folder too deep for its socket's path to fit the 108 bytes of a socket address.
+const std::string kDeep = "/" + std::string(60, 'c') + "/" + std::string(60, 'c');
 
 struct MeetingCase
 {
@@ -341,6 +378,8 @@ struct MeetingCase
 	std::map<std::string, std::string> first;
 	std::map<std::string, std::string> second;
 	bool meet;
+	// The folder that holds the first start's own folder, with its lock and socket.
+	std::string place = "@/runtime";
 	const char* role = "single";
 };
 
@@ -352,15 +391,15 @@ void PrintTo(const MeetingCase& c, std::ostream* os)
 class Meeting : public Launch, public ::testing::WithParamInterface<MeetingCase>
 {
 protected:
+	std::string Resolve(const std::string& value)
+	{
+		return !value.empty() && value[0] == '@' ? fHome.Root() + value.substr(1) : value;
+	}
 	std::map<std::string, std::string> Resolve(const std::map<std::string, std::string>& env)
 	{
 		std::map<std::string, std::string> resolved;
-		for (const auto& pair : env) {
-			std::string value = pair.second;
-			if (!value.empty() && value[0] == '@')
-				value = fHome.Root() + value.substr(1);
-			resolved[pair.first] = value;
-		}
+		for (const auto& pair : env)
+			resolved[pair.first] = Resolve(pair.second);
 		return resolved;
 	}
 };
@@ -368,23 +407,30 @@ protected:
 TEST_P(Meeting, TwoStartsMeetExactlyWhenTheyShareUserSignatureAndSettingsFolder)
 {
 	const MeetingCase& c = GetParam();
-	ASSERT_EQ(0, mkdir((fHome.Root() + "/other-config").c_str(), 0700));
-	ASSERT_EQ(0, symlink((fHome.Root() + "/config").c_str(), (fHome.Root() + "/linked").c_str()));
-	ASSERT_EQ(0, mkdir((fHome.Root() + "/open-runtime").c_str(), 0700));
-	ASSERT_EQ(0, chmod((fHome.Root() + "/open-runtime").c_str(), 0777));
+	std::string root = fHome.Root();
+	ASSERT_EQ(0, mkdir((root + "/other-config").c_str(), 0700));
+	ASSERT_EQ(0, symlink((root + "/config").c_str(), (root + "/linked").c_str()));
+	ASSERT_EQ(0, mkdir((root + "/open-runtime").c_str(), 0700));
+	ASSERT_EQ(0, chmod((root + "/open-runtime").c_str(), 0777));
 	// Root ignores modes: a folder of another user, closed to others, is still not ours.
-	std::string foreign = fHome.Root() + "/foreign-runtime";
+	std::string foreign = root + "/foreign-runtime";
 	ASSERT_EQ(0, mkdir(foreign.c_str(), 0700));
 	bool haveForeign = chown(foreign.c_str(), getuid() + 4242, getgid()) == 0;
 	if (!haveForeign && c.first.count("XDG_RUNTIME_DIR") &&
 	    c.first.at("XDG_RUNTIME_DIR") == "@/foreign-runtime")
 		GTEST_SKIP() << "giving a folder to another user needs root (CI runs as root)";
-	std::string deep = fHome.Root() + kDeep;
-	ASSERT_EQ(0, mkdir(deep.substr(0, deep.rfind('/')).c_str(), 0700));
-	ASSERT_EQ(0, mkdir(deep.c_str(), 0700));
+	// The user's own link to a cache folder elsewhere is followed.
+	ASSERT_EQ(0, mkdir((root + "/real-cache").c_str(), 0700));
+	ASSERT_EQ(0, symlink((root + "/real-cache").c_str(), (root + "/cache-link").c_str()));
 
 	Child& first = Start(Resolve(c.first), c.role);
 	ASSERT_TRUE(IsRunning(first)) << first.reported << ReadUntil(first.errors, "", 100);
+	if (c.role == std::string("single")) {
+		bool socketThere = false;
+		for (const auto& file : FilesIn(Resolve(c.place) + "/" + kFolderName))
+			socketThere = socketThere || S_ISSOCK(file.second);
+		EXPECT_TRUE(socketThere) << "no socket in " << c.place;
+	}
 	Child& second = Start(Resolve(c.second), c.role);
 	if (c.meet) {
 		ExpectHandedOver(second);
@@ -396,9 +442,8 @@ TEST_P(Meeting, TwoStartsMeetExactlyWhenTheyShareUserSignatureAndSettingsFolder)
 	}
 	EXPECT_EQ(0, Terminate(first));
 	// A runtime folder that others may enter is never used.
-	EXPECT_TRUE(FilesIn(fHome.Root() + "/open-runtime").empty());
+	EXPECT_TRUE(FilesIn(root + "/open-runtime").empty());
 	EXPECT_TRUE(FilesIn(foreign).empty());
-	EXPECT_TRUE(FilesIn(deep).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -412,104 +457,193 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"XDG_CONFIG_HOME", ""}},
                     {{"XDG_CONFIG_HOME", "relative/config"}},
                     true},
-        MeetingCase{
-            "RuntimeFolderUnset", {{"XDG_RUNTIME_DIR", ""}}, {{"XDG_RUNTIME_DIR", ""}}, true},
-        // Neither may use it, so both fall back to the same private folder.
+        // Without a runtime folder, the cache folder under the home.
+        MeetingCase{"RuntimeFolderUnset",
+                    {{"XDG_RUNTIME_DIR", ""}},
+                    {{"XDG_RUNTIME_DIR", ""}},
+                    true,
+                    "@/home/.cache"},
+        // Neither may use it, so both use the same private folder.
         MeetingCase{"RuntimeFolderOpenToOthers",
                     {{"XDG_RUNTIME_DIR", "@/open-runtime"}},
                     {{"XDG_RUNTIME_DIR", ""}},
-                    true},
+                    true,
+                    "@/home/.cache"},
         MeetingCase{"RuntimeFolderOfAnotherUser",
                     {{"XDG_RUNTIME_DIR", "@/foreign-runtime"}},
                     {{"XDG_RUNTIME_DIR", ""}},
-                    true},
-        // No room for a socket name under it: the fallback folder again.
-        MeetingCase{"RuntimeFolderPathTooLong",
-                    {{"XDG_RUNTIME_DIR", "@" + kDeep}},
+                    true,
+                    "@/home/.cache"},
+        MeetingCase{"RelativeRuntimeFolder",
+                    {{"XDG_RUNTIME_DIR", "runtime"}},
                     {{"XDG_RUNTIME_DIR", ""}},
-                    true},
-        MeetingCase{"MultipleLaunch", {}, {}, false, "multiple"}),
+                    true,
+                    "@/home/.cache"},
+        MeetingCase{"CacheFolderThroughTheUsersLink",
+                    {{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", "@/cache-link"}},
+                    {{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", "@/real-cache"}},
+                    true,
+                    "@/real-cache"},
+        // Its socket's path is longer than a socket address holds.
+        MeetingCase{"CacheFolderPathTooLongForASocketAddress",
+                    {{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", "@" + kDeep}},
+                    {{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", "@" + kDeep}},
+                    true,
+                    "@" + kDeep},
+        MeetingCase{"MultipleLaunch", {}, {}, false, "@/runtime", "multiple"}),
     [](const ::testing::TestParamInfo<MeetingCase>& info) { return info.param.name; });
 
-TEST_F(Launch, TheFallbackFolderIsPrivateToTheUser)
+TEST_F(Launch, TheCacheFolderIsPrivateToTheUser)
 {
+	// Made as the XDG rules ask, closed to others, and so is the application's own.
 	Child& first = Start({{"XDG_RUNTIME_DIR", ""}});
 	ASSERT_TRUE(IsRunning(first));
-	std::string folder = "/tmp/wrennick-" + std::to_string(getuid());
-	struct stat info;
-	ASSERT_EQ(0, lstat(folder.c_str(), &info));
-	EXPECT_TRUE(S_ISDIR(info.st_mode));
-	EXPECT_EQ(getuid(), info.st_uid);
-	EXPECT_EQ(0700u, info.st_mode & 07777);
+	for (std::string folder :
+	     {fHome.HomeDir() + "/.cache", fHome.HomeDir() + "/.cache/" + kFolderName}) {
+		struct stat info;
+		ASSERT_EQ(0, lstat(folder.c_str(), &info)) << folder;
+		EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+		EXPECT_EQ(getuid(), info.st_uid) << folder;
+		EXPECT_EQ(0700u, info.st_mode & 07777) << folder;
+	}
 	EXPECT_EQ(0, Terminate(first));
 }
 
-// In a child with a /tmp of its own: the fallback folder someone else planted is not used.
-int PathsWithPlantedFallback(bool asLink)
+// A folder planted where the lock would go, as another user could: what the test root holds
+// (a cache folder through XDG_CACHE_HOME, with XDG_RUNTIME_DIR unset) and who owns it.
+struct PlantCase
 {
-	if (unshare(CLONE_NEWNS) != 0 || mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) != 0 ||
-	    mount("none", "/tmp", "tmpfs", 0, NULL) != 0)
-		return 77;
-	std::string folder = "/tmp/wrennick-" + std::to_string(getuid());
-	if (asLink) {
-		if (mkdir("/tmp/elsewhere", 0700) != 0 || symlink("/tmp/elsewhere", folder.c_str()) != 0)
-			return 78;
-	} else if (mkdir(folder.c_str(), 0777) != 0 || chmod(folder.c_str(), 0777) != 0 ||
-	           chown(folder.c_str(), getuid() + 4242, getgid()) != 0) {
-		return 78;
-	}
-	unsetenv("XDG_RUNTIME_DIR");
-	std::string lock, socket;
-	if (LaunchGuard::PathsFor(kSignature, &lock, &socket))
-		return 1;
-	// Nothing was made in it or through it, nor was it changed.
-	if (!FilesIn(asLink ? "/tmp/elsewhere" : folder).empty())
-		return 2;
-	struct stat info;
-	if (lstat(folder.c_str(), &info) != 0)
-		return 3;
-	if (asLink ? !S_ISLNK(info.st_mode) : (info.st_mode & 07777) != 0777)
-		return 4;
-	return 0;
+	const char* name;
+	// Made under the test's root, each "path:mode:owner" (owner "other" or "me"); a mode of "l"
+	// makes a link to the path after the next colon instead.
+	std::vector<std::string> made;
+	const char* cacheHome;
+};
+
+void PrintTo(const PlantCase& c, std::ostream* os)
+{
+	*os << c.name;
 }
 
-int RunForked(bool asLink)
+class Planted : public ::testing::TestWithParam<PlantCase>
 {
-	pid_t pid = fork();
-	if (pid == 0)
-		_exit(PathsWithPlantedFallback(asLink));
-	int status = 0;
-	if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-		return -1;
-	return WEXITSTATUS(status);
-}
+};
 
-TEST(LaunchFallback, AFallbackFolderSomeoneElseOwnsOrALinkIsNotUsed)
+const uid_t kOtherUser = 4242;
+
+TEST_P(Planted, AFolderAnotherUserMadeOrCanReplaceIsNeverUsed)
 {
 	if (getuid() != 0)
 		GTEST_SKIP() << "planting a folder of another user needs root (CI runs as root)";
+	const PlantCase& c = GetParam();
 	TempHome home;
-	for (bool asLink : {false, true}) {
-		int result = RunForked(asLink);
-		if (result == 77)
-			GTEST_SKIP() << "no private mount table for /tmp here";
-		EXPECT_EQ(0, result) << (asLink ? "link" : "foreign folder");
+	std::string root = home.Root();
+	for (const std::string& item : c.made) {
+		size_t first = item.find(':'), second = item.find(':', first + 1);
+		std::string path = root + "/" + item.substr(0, first);
+		std::string mode = item.substr(first + 1, second - first - 1);
+		std::string rest = item.substr(second + 1);
+		if (mode == "l") {
+			ASSERT_EQ(0, symlink((root + "/" + rest).c_str(), path.c_str())) << path;
+			continue;
+		}
+		ASSERT_EQ(0, mkdir(path.c_str(), 0700)) << path;
+		ASSERT_EQ(0, chmod(path.c_str(), (mode_t)strtol(mode.c_str(), NULL, 8))) << path;
+		if (rest == "other") {
+			ASSERT_EQ(0, chown(path.c_str(), kOtherUser, kOtherUser)) << path;
+		}
 	}
+	unsetenv("XDG_RUNTIME_DIR");
+	setenv("XDG_CACHE_HOME", (root + "/" + c.cacheHome).c_str(), 1);
+	// Files for a test process: the planted folders hold what they held.
+	std::map<std::string, std::map<std::string, mode_t>> before;
+	for (const std::string& item : c.made) {
+		std::string path = root + "/" + item.substr(0, item.find(':'));
+		before[path] = FilesIn(path);
+	}
+	std::string path;
+	int folder = LaunchGuard::OpenFolder(kSignature, &path);
+	if (folder >= 0)
+		close(folder);
+	unsetenv("XDG_CACHE_HOME");
+	EXPECT_EQ(-1, folder) << "used " << path;
+	for (const auto& planted : before)
+		EXPECT_EQ(planted.second, FilesIn(planted.first)) << planted.first << " was changed";
 }
 
-TEST_F(Launch, ARunningCopyThatDoesNotAnswerIsNotTakenForAHandOver)
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Planted,
+    ::testing::Values(
+        // The cache folder itself is another user's.
+        PlantCase{"CacheFolderOfAnotherUser", {"cache:700:other"}, "cache"},
+        PlantCase{"CacheFolderOfAnotherUserOpenToAll", {"cache:777:other"}, "cache"},
+        // Ours, but anyone may rename what is in it.
+        PlantCase{"CacheFolderOpenToAll", {"cache:777:me"}, "cache"},
+        PlantCase{"CacheFolderOpenToTheGroup", {"cache:770:me"}, "cache"},
+        // A folder on the way that anyone may change.
+        PlantCase{"FolderAboveOpenToAll", {"open:777:me", "open/cache:700:me"}, "open/cache"},
+        // The application's own folder, made first by another user or planted as a link, in
+        // a folder shared the way /tmp is.
+        PlantCase{"OwnFolderOfAnotherUserInASharedFolder",
+                  {"shared:1777:me", "shared/x-vnd.Wrennick-launch-test:700:other"},
+                  "shared"},
+        PlantCase{
+            "OwnFolderALinkInASharedFolder",
+            {"shared:1777:me", "theirs:700:other", "shared/x-vnd.Wrennick-launch-test:l:theirs"},
+            "shared"}),
+    [](const ::testing::TestParamInfo<PlantCase>& info) { return info.param.name; });
+
+TEST(LaunchFolder, ASharedFolderLikeTmpHoldsTheUsersOwnFolder)
+{
+	// Sticky and open to all, as /tmp: the folder the user makes in it nobody else can replace.
+	TempHome home;
+	std::string shared = home.Root() + "/shared";
+	ASSERT_EQ(0, mkdir(shared.c_str(), 0700));
+	ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+	unsetenv("XDG_RUNTIME_DIR");
+	setenv("XDG_CACHE_HOME", shared.c_str(), 1);
+	std::string path;
+	int folder = LaunchGuard::OpenFolder(kSignature, &path);
+	unsetenv("XDG_CACHE_HOME");
+	ASSERT_GE(folder, 0);
+	close(folder);
+	EXPECT_EQ(shared + "/" + kFolderName, path);
+}
+
+TEST_F(Launch, AStartThatFindsNoPrivateFolderDoesNotRun)
+{
+	std::string open = fHome.Root() + "/open-cache";
+	ASSERT_EQ(0, mkdir(open.c_str(), 0700));
+	ASSERT_EQ(0, chmod(open.c_str(), 0777));
+	Child& start = Start({{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", open}});
+	std::string errors = ReadUntil(start.errors, "\n", 10000);
+	EXPECT_EQ(1, CountLines(errors, "no private folder for the launch lock")) << errors;
+	// It tells the user in a notice, and runs nothing meanwhile.
+	ASSERT_TRUE(ShowsADisplay(start));
+	EXPECT_EQ(-1, WaitForExit(start, 500));
+	EXPECT_EQ("", ReadUntil(start.report, "", 200)) << "it must not run unguarded";
+	// A termination signal closes the notice, and the start ends at once.
+	ASSERT_EQ(0, kill(start.pid, SIGTERM));
+	EXPECT_EQ(1, WaitForExit(start, 1000));
+	EXPECT_TRUE(FilesIn(open).empty());
+}
+
+TEST_F(Launch, ARunningCopyThatDoesNotAnswerIsToldOnceAndTheStartEndsByItself)
 {
 	Child& first = Start();
 	ASSERT_TRUE(IsRunning(first));
 	ASSERT_EQ(0, kill(first.pid, SIGSTOP));
 	Child& second = Start();
-	// It keeps trying for a while, then tells the user and waits for the notice to be closed.
-	EXPECT_EQ(-1, WaitForExit(second, 2000)) << "it gave up too early, or ran";
-	std::string errors = ReadUntil(second.errors, "does not answer", 10000);
-	EXPECT_NE(std::string::npos, errors.find("does not answer")) << errors;
-	EXPECT_EQ(-1, WaitForExit(second, 200)) << "no status may claim a hand-over";
+	// It keeps trying for a while, then tells the user, and ends with a status that claims no
+	// hand-over.
+	EXPECT_EQ(-1, WaitForExit(second, 1000)) << "it gave up too early";
+	int took = 0;
+	EXPECT_EQ(1, WaitForExit(second, kGiveUpMs + 5000, &took));
+	EXPECT_LT(took, kGiveUpMs);
+	std::string errors = ReadUntil(second.errors, "", 1000);
+	EXPECT_EQ(1, CountLines(errors, "does not answer")) << errors;
 	EXPECT_EQ("", ReadUntil(second.report, "", 200)) << "it must not run beside the first";
-	Kill(second);
+	second.Close();
 
 	// The first copy, going on, finds the request of a start that is gone, and lives.
 	ASSERT_EQ(0, kill(first.pid, SIGCONT));
@@ -517,6 +651,30 @@ TEST_F(Launch, ARunningCopyThatDoesNotAnswerIsNotTakenForAHandOver)
 	EXPECT_NE(std::string::npos, first.reported.find("relaunched")) << first.reported;
 	Child& third = Start();
 	ExpectHandedOver(third);
+	EXPECT_EQ(0, Terminate(first));
+}
+
+TEST_F(Launch, ATerminationSignalEndsTheNoticeOfACopyThatDoesNotAnswerAtOnce)
+{
+	Child& first = Start();
+	ASSERT_TRUE(IsRunning(first));
+	ASSERT_EQ(0, kill(first.pid, SIGSTOP));
+	Child& second = Start();
+	std::string errors = ReadUntil(second.errors, "does not answer", 10000);
+	ASSERT_NE(std::string::npos, errors.find("does not answer")) << errors;
+	// The notice is up once the display is: give it the time to show.
+	ASSERT_TRUE(ShowsADisplay(second));
+	usleep(300 * 1000);
+	ASSERT_EQ(-1, WaitForExit(second, 0)) << "it ended before the signal";
+	auto signalled = std::chrono::steady_clock::now();
+	ASSERT_EQ(0, kill(second.pid, SIGTERM));
+	EXPECT_EQ(1, WaitForExit(second, 5000));
+	auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+	                std::chrono::steady_clock::now() - signalled)
+	                .count();
+	EXPECT_LT(took, 1000) << "the notice stayed after SIGTERM";
+	second.Close();
+	ASSERT_EQ(0, kill(first.pid, SIGCONT));
 	EXPECT_EQ(0, Terminate(first));
 }
 

@@ -1,11 +1,17 @@
 // Whole processes: a termination signal quits the application normally; a display that cannot
-// be opened ends the process with one line and status 1; numbers keep the C form under a
-// locale with a decimal comma. The test executable runs itself as the child, in the role
-// ApplicationChild; WN_CHILD_ROLE says what the child does.
+// be opened ends the process with one line and status 1, and so does memory that runs out,
+// wherever it runs out; numbers keep the C form under a locale with a decimal comma. The test
+// executable runs itself as the child, in the role ApplicationChild; WN_CHILD_ROLE says what
+// the child does.
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <ListItem.h>
+#include <ListView.h>
 #include <Message.h>
+#include <Window.h>
+
+#include "DisplayHook.h"
 
 #include "TempHome.h"
 #include "child_role.h"
@@ -19,7 +25,10 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <QByteArray>
 
 namespace {
 
@@ -81,6 +90,56 @@ void ReportNumbers()
 	Report(std::string("ctype ") + (ctype != NULL ? ctype : "unknown"));
 }
 
+// From now on the process may map only a little more than it has mapped now.
+void LimitAddressSpace(size_t more)
+{
+	FILE* status = fopen("/proc/self/status", "r");
+	unsigned long kilobytes = 0;
+	char line[256];
+	while (status != NULL && fgets(line, sizeof(line), status) != NULL)
+		sscanf(line, "VmSize: %lu kB", &kilobytes);
+	if (status != NULL)
+		fclose(status);
+	struct rlimit limit;
+	getrlimit(RLIMIT_AS, &limit);
+	limit.rlim_cur = (rlim_t)kilobytes * 1024 + more;
+	setrlimit(RLIMIT_AS, &limit);
+}
+
+// Runs memory out in the way the role names; returns only when it did not run out.
+void RunOutOfMemory(const char* role)
+{
+	if (strcmp(role, "memory-kit") == 0) {
+		// A message's copy of data that no longer fits.
+		const size_t size = 128 << 20;
+		char* data = (char*)calloc(size, 1);
+		LimitAddressSpace(32 << 20);
+		BMessage message('big ');
+		message.AddData("data", B_RAW_TYPE, data, (ssize_t)size);
+		free(data);
+	} else if (strcmp(role, "memory-rows") == 0) {
+		// A list of more rows than the display has room for, shown at once: the display makes
+		// them all in one go, where Qt's own arrays of rows would crash on a failed allocation.
+		BWindow* window = new BWindow(BRect(10, 10, 209, 209), "rows", B_TITLED_WINDOW_LOOK,
+		                              B_NORMAL_WINDOW_FEEL, 0);
+		window->Show();
+		BListView* list = new BListView(BRect(0, 0, 199, 199), "list");
+		for (int i = 0; i < 1000000; i++)
+			list->AddItem(new BStringItem("row"));
+		LimitAddressSpace(256 << 20);
+		window->Lock();
+		window->AddChild(list);
+		window->Unlock();
+		display::RunSync([] {});
+	} else if (strcmp(role, "memory-qt") == 0) {
+		// Qt's own code on the display thread throws std::bad_alloc where it checks.
+		display::RunSync([] {
+			QByteArray bytes;
+			bytes.resize((qsizetype)1 << 42);
+		});
+	}
+}
+
 WN_ROLE(ApplicationChild)
 {
 	const char* role = getenv("WN_CHILD_ROLE");
@@ -89,6 +148,11 @@ WN_ROLE(ApplicationChild)
 	Report("constructed");
 	if (role != NULL && strcmp(role, "locale") == 0) {
 		ReportNumbers();
+		app->PostMessage(B_QUIT_REQUESTED);
+	}
+	if (role != NULL && strncmp(role, "memory-", 7) == 0) {
+		RunOutOfMemory(role);
+		Report("survived");
 		app->PostMessage(B_QUIT_REQUESTED);
 	}
 	app->PostMessage(kRunning);
@@ -172,6 +236,41 @@ INSTANTIATE_TEST_SUITE_P(
                       "wrennick: cannot open an X11 or Wayland display (DISPLAY is unset, "
                       "WAYLAND_DISPLAY=wn-no-such-compositor)"}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
+
+class OutOfMemory : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(OutOfMemory, EndsWithOneLineOnStandardErrorAndStatusOne)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "a sanitizer's allocator ends the process itself when memory runs out";
+#endif
+	TempHome home;
+	RoleChild child = StartChild(GetParam(), {{"QT_QPA_PLATFORM", "offscreen"}});
+	ASSERT_GT(child.pid, 0);
+	std::string errors = ReadUntil(child.errors, "", 60000);
+	std::string report = ReadUntil(child.report, "", 1000);
+	EXPECT_EQ(1, WaitForEnd(child)) << errors;
+	EXPECT_EQ("constructed\n", report);
+	// The line is the last thing said, and said once (the name is the one the child was
+	// started by).
+	std::string line = ": out of memory\n";
+	ASSERT_GE(errors.size(), line.size()) << errors;
+	EXPECT_EQ(line, errors.substr(errors.size() - line.size())) << errors;
+	EXPECT_EQ(errors.find(line), errors.size() - line.size()) << errors;
+	size_t start = errors.rfind('\n', errors.size() - 2);
+	EXPECT_EQ("exe: out of memory\n", errors.substr(start == std::string::npos ? 0 : start + 1));
+	child.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, OutOfMemory,
+                         ::testing::Values("memory-kit", "memory-rows", "memory-qt"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+	                         std::string name = info.param + 7;
+	                         name[0] = (char)toupper(name[0]);
+	                         return name;
+                         });
 
 TEST(NumericLocale, NumbersKeepTheCFormUnderALocaleWithADecimalComma)
 {

@@ -577,6 +577,78 @@ TEST_F(PropertiesTest, AnEditedFieldGivesWhatWasTypedAndTheOthersTheirBytes)
 	EXPECT_EQ(got.pairs, (std::vector<Pair>{{"user", value}, {"pin", "na\xC3\xAFve 123"}}));
 }
 
+// Each control of that name, whether the user may edit it.
+std::vector<bool> Enabled(const std::vector<BTextControl*>& controls, BWindow* window)
+{
+	std::vector<bool> enabled;
+	if (!window->Lock())
+		return enabled;
+	for (BTextControl* control : controls)
+		enabled.push_back(control->IsEnabled());
+	window->Unlock();
+	return enabled;
+}
+
+const char* const kTooLong = "\xE2\x80\xA6 (too long to edit here; kept as it is)";
+
+TEST_F(PropertiesTest, AFieldTooLongToEditIsShownShortenedReadOnlyAndGivenBackWhole)
+{
+	// Up to 64 KB a field is edited as usual; past that it shows its first 200 bytes, cut
+	// before a character's continuation byte, and says why.
+	const std::string name(64 * 1024 + 1, 'n');
+	const std::string fits(64 * 1024, 'f');
+	std::string big = "a";
+	while (big.size() < 2 * 1024 * 1024)
+		big += "\xC3\xA9"; // an e with an accent, two bytes; byte 200 continues one
+	const std::string key(100000, 'k');
+	std::vector<Pair> pairs = {{"fits", fits}, {"big", big}, {key, "v"}};
+	OpenEditor(EntryMessage(name.c_str(), "http://long.example", pairs));
+
+	EXPECT_EQ(Texts("text:name"), std::vector<std::string>{name.substr(0, 200) + kTooLong});
+	EXPECT_EQ(Texts("textctrl:value"),
+	          (std::vector<std::string>{fits, big.substr(0, 199) + kTooLong, "v", "", ""}));
+	EXPECT_EQ(Texts("textctrl:key"),
+	          (std::vector<std::string>{"fits", "big", key.substr(0, 200) + kTooLong, "", ""}));
+	EXPECT_EQ(Enabled(Controls("text:name"), fEditor), std::vector<bool>{false});
+	EXPECT_EQ(Enabled(Controls("textctrl:value"), fEditor),
+	          (std::vector<bool>{true, false, true, true, true}));
+	EXPECT_EQ(Enabled(Controls("textctrl:key"), fEditor),
+	          (std::vector<bool>{true, true, false, true, true}));
+
+	// What can be edited still is; the rest comes back as it was.
+	Type("text:url", 0, "http://other.example");
+	std::vector<BMessage> received = PressOk();
+	ASSERT_EQ(received.size(), 1u);
+	EntryFields got = Decode(received[0]);
+	EXPECT_TRUE(got.name == name) << got.name.size() << " bytes";
+	EXPECT_EQ(got.url, "http://other.example");
+	ASSERT_EQ(got.pairs.size(), pairs.size());
+	for (size_t i = 0; i < pairs.size(); i++) {
+		EXPECT_TRUE(got.pairs[i] == pairs[i]) << "pair " << i << ": " << got.pairs[i].first.size()
+		                                      << " and " << got.pairs[i].second.size() << " bytes";
+	}
+}
+
+TEST_F(PropertiesTest, AnEntryAfterOneTooLongToEditCanBeEditedWholeAgain)
+{
+	OpenEditor(
+	    EntryMessage(std::string(70000, 'n').c_str(), NULL, {{"big", std::string(70000, 'v')}}));
+	BMessage* second = EntryMessage("Shop", NULL, {{"login", "bob"}});
+	fEditor->PostMessage(second);
+	delete second;
+	ASSERT_TRUE(driver::WaitForLooper(fEditor));
+
+	EXPECT_EQ(Texts("text:name"), std::vector<std::string>{"Shop"});
+	EXPECT_EQ(Enabled(Controls("text:name"), fEditor), std::vector<bool>{true});
+	EXPECT_EQ(Enabled(Controls("textctrl:value"), fEditor), std::vector<bool>(5, true));
+	Type("textctrl:value", 0, "alice");
+	std::vector<BMessage> received = PressOk();
+	ASSERT_EQ(received.size(), 1u);
+	EntryFields got = Decode(received[0]);
+	EXPECT_EQ(got.name, "Shop");
+	EXPECT_EQ(got.pairs, (std::vector<Pair>{{"login", "alice"}}));
+}
+
 TEST_F(PropertiesTest, OkWithoutANameKeepsTheEditorOpenWithTheFocusInTheName)
 {
 	struct

@@ -375,10 +375,12 @@ ReadSweep SweepRead(faults::Kind kind, const std::string& state, bool readInWhol
 	int keptCopies = 0;
 	int refused = 0;
 	// The read begins by looking for the settings folder and ends by closing the state file.
+	// The launch lock, one for each settings folder, is taken before it and looks first: that
+	// it does not run unguarded when its calls fail is the launch tests' matter.
 	program.AroundConstruction(
 	    [&] {
 		    faults::ArmBetween(kind, nth, "XDG_CONFIG_HOME", "/Hollowfen/Wrennick/state",
-		                       persistent);
+		                       persistent, EIO, 2);
 	    },
 	    [&] {
 		    began = faults::SpanBegan();

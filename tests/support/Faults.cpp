@@ -57,6 +57,7 @@ struct ThreadFaults
 	bool fired;
 	int error;
 	const char* variable;
+	int asksLeft; // the asks for the variable until counting starts
 	const char* suffix;
 	int watched; // the descriptor whose close ends the span, or -1
 	bool began;
@@ -196,11 +197,12 @@ void Arm(Kind kind, long nth, bool persistent, int error)
 }
 
 void ArmBetween(Kind kind, long nth, const char* variable, const char* pathSuffix, bool persistent,
-                int error)
+                int error, int ask)
 {
 	Arm(kind, nth, persistent, error);
 	tFaults.state = kWaiting;
 	tFaults.variable = variable;
+	tFaults.asksLeft = ask;
 	tFaults.suffix = pathSuffix;
 }
 
@@ -333,7 +335,7 @@ extern "C" char* getenv(const char* name) noexcept
 {
 	ThreadFaults& t = tFaults;
 	if (t.state == kWaiting && t.resolving == 0 && FromProgram(__builtin_return_address(0)) &&
-	    strcmp(name, t.variable) == 0) {
+	    strcmp(name, t.variable) == 0 && --t.asksLeft <= 0) {
 		t.state = kCounting;
 		t.began = true;
 	}

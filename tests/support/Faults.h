@@ -34,10 +34,11 @@ enum Kind
 void Arm(Kind kind, long nth, bool persistent = false, int error = EIO);
 
 // The same, but counting starts only once this thread asks for the environment variable
-// variable (getenv) and stops when it closes the file it opened for reading at a path ending in
-// pathSuffix: the span of an operation that cannot be armed from the outside.
+// variable (getenv), the ask-th time it does, and stops when it closes the file it opened for
+// reading at a path ending in pathSuffix: the span of an operation that cannot be armed from
+// the outside.
 void ArmBetween(Kind kind, long nth, const char* variable, const char* pathSuffix,
-                bool persistent = false, int error = EIO);
+                bool persistent = false, int error = EIO, int ask = 1);
 
 // Ends what this thread armed; the number of calls of the armed kind counted since.
 long Disarm();

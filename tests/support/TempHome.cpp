@@ -15,12 +15,15 @@ static void SetOrUnset(const char* name, bool had, const std::string& value)
 }
 
 TempHome::TempHome()
-    : fHadConfig(getenv("XDG_CONFIG_HOME") != nullptr), fHadHome(getenv("HOME") != nullptr)
+    : fHadConfig(getenv("XDG_CONFIG_HOME") != nullptr), fHadHome(getenv("HOME") != nullptr),
+      fHadCache(getenv("XDG_CACHE_HOME") != nullptr)
 {
 	if (fHadConfig)
 		fOldConfig = getenv("XDG_CONFIG_HOME");
 	if (fHadHome)
 		fOldHome = getenv("HOME");
+	if (fHadCache)
+		fOldCache = getenv("XDG_CACHE_HOME");
 
 	std::string pattern = (std::filesystem::temp_directory_path() / "wn-test-XXXXXX").string();
 	char* made = mkdtemp(pattern.data());
@@ -35,12 +38,14 @@ TempHome::TempHome()
 	std::filesystem::create_directory(fHome);
 	setenv("XDG_CONFIG_HOME", fConfig.c_str(), 1);
 	setenv("HOME", fHome.c_str(), 1);
+	unsetenv("XDG_CACHE_HOME");
 }
 
 TempHome::~TempHome()
 {
 	SetOrUnset("XDG_CONFIG_HOME", fHadConfig, fOldConfig);
 	SetOrUnset("HOME", fHadHome, fOldHome);
+	SetOrUnset("XDG_CACHE_HOME", fHadCache, fOldCache);
 	std::error_code ignored;
 	// Tests may leave read-only folders behind; make them writable so they can go.
 	for (auto& entry : std::filesystem::recursive_directory_iterator(fRoot, ignored)) {

@@ -4,8 +4,9 @@
 #include <string>
 
 // A private settings world for one test: a fresh folder with "config" and "home" inside,
-// XDG_CONFIG_HOME and HOME pointed at them while the object lives. The previous values come
-// back and the folder is removed when it goes.
+// XDG_CONFIG_HOME and HOME pointed at them while the object lives, and XDG_CACHE_HOME unset,
+// so that the cache folder is the one in that home. The previous values come back and the
+// folder is removed when it goes.
 class TempHome
 {
 public:
@@ -27,8 +28,10 @@ private:
 	std::string fHome;
 	std::string fOldConfig;
 	std::string fOldHome;
+	std::string fOldCache;
 	bool fHadConfig;
 	bool fHadHome;
+	bool fHadCache;
 };
 
 // Whole-file helpers for checking what the program wrote.
