@@ -1,7 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only those that are missing.
 # (debhelper, lintian and the validators build and check the package and the desktop files;
-# librsvg2-bin draws the icons from their SVG; wl-clipboard reads the Wayland clipboard.)
+# librsvg2-bin draws the icons from their SVG; wl-clipboard reads the Wayland clipboard;
+# libsodium-dev seals the state; libsecret-1-0 reaches the desktop's keyring, and gnome-keyring,
+# libsecret-tools and libglib2.0-bin are its peers in the tests; syncthing is the sync engine
+# of the several-machines tests, iproute2 lists what it listens on.)
 # With "fuzz", also clang with its libFuzzer and sanitizer runtimes and the symbolizer, which
 # only `make fuzz` needs. With "bench", also pugixml, the peer the benchmarks measure the
 # reader and the writer against.
@@ -10,7 +13,8 @@ PACKAGES="cmake make g++ pkg-config qt6-base-dev libglib2.0-dev libxcb1-dev libg
 libbenchmark-dev xvfb xdotool xclip xauth fonts-dejavu-core imagemagick x11-utils locales \
 openbox inotify-tools weston qt6-wayland copyq \
 build-essential desktop-file-utils appstream man-db groff-base debhelper dpkg-dev lintian librsvg2-bin \
-wl-clipboard dbus-daemon at-spi2-core python3-pyatspi qt6ct"
+wl-clipboard dbus-daemon at-spi2-core python3-pyatspi qt6ct \
+libsodium-dev libsecret-1-0 gnome-keyring libsecret-tools libglib2.0-bin syncthing iproute2"
 if [ "${1:-}" = fuzz ]; then
 	PACKAGES="$PACKAGES clang libclang-rt-14-dev llvm"
 fi
