@@ -149,17 +149,35 @@ void WnApplication::SetBase(BMallocIO* bytes)
 
 // The save's check, under the folder's lock: the file is the version last read or written, or
 // gone (then nothing of another version is lost by writing ours).
+// Compared block by block with the base, so that a save needs no second copy of the state in
+// memory.
 status_t WnApplication::CheckUnchanged(const BPath& target)
 {
-	BMallocIO* now = NULL;
-	status_t status = ReadWhole(target.Path(), &now);
-	if (status == B_ENTRY_NOT_FOUND)
+	BEntry entry(target.Path(), true);
+	status_t status = entry.InitCheck();
+	if (status != B_OK && status != B_ENTRY_NOT_FOUND)
+		return status;
+	if (!entry.Exists())
 		return B_OK;
-	if (status != B_OK)
-		return status == B_BUSY ? kChangedOutside : status;
-	bool same = IsBase(now);
-	delete now;
-	return same ? (status_t)B_OK : kChangedOutside;
+	if (!entry.IsFile())
+		return entry.IsDirectory() ? (status_t)B_IS_A_DIRECTORY : (status_t)B_BAD_TYPE;
+	BFile file(target.Path(), B_READ_ONLY);
+	off_t size = 0;
+	if ((status = file.InitCheck()) != B_OK || (status = file.GetSize(&size)) != B_OK)
+		return status;
+	if (fBase == NULL || (off_t)fBase->BufferLength() != size)
+		return kChangedOutside;
+	const char* base = (const char*)fBase->Buffer();
+	char block[16 * 1024];
+	for (off_t at = 0; at < size;) {
+		ssize_t read = file.ReadAt(at, block, sizeof(block));
+		if (read < 0)
+			return (status_t)read;
+		if (read == 0 || at + read > size || memcmp(block, base + at, read) != 0)
+			return kChangedOutside;
+		at += read;
+	}
+	return B_OK;
 }
 
 void WnApplication::WatchState()
@@ -203,7 +221,20 @@ void WnApplication::NodeChanged(BMessage* message)
 	const char* fromName = NULL;
 	message->FindString("name", &name);
 	message->FindString("from name", &fromName);
-	if (opcode == B_STAT_CHANGED || IsStateOrCopy(name) || IsStateOrCopy(fromName))
+	int64 node = -1;
+	bool hasNode = message->FindInt64("node", &node) == B_OK;
+	// The file this program wrote last: its own save, which is no outside change.
+	bool written = hasNode && fWatchingState && (ino_t)node == fStateRef.node;
+	bool check = false;
+	if (opcode == B_STAT_CHANGED)
+		check = written || !hasNode; // a write in place; not the node a save replaced
+	else if (IsStateOrCopy(fromName))
+		check = true;
+	else if (name != NULL && strcmp(name, kStateLeaf) == 0)
+		check = !(written && (opcode == B_ENTRY_MOVED || opcode == B_ENTRY_CREATED));
+	else
+		check = IsStateOrCopy(name);
+	if (check)
 		PostponeCheck();
 }
 

@@ -192,6 +192,8 @@ note "the same entry changed on both machines while apart: both values survive"
 sync_pause_devices
 for side in A B; do
 	editor_on "$side" first-row '^Change Entry' # Beta
+	# The editor fills its fields once it is on screen; a user reads them before typing.
+	sleep 0.5
 	editor_type value0 "from-$side"
 	editor_ok '^Change Entry'
 	wait_until grep -q "value = from-$side>" "${FOLDER[$side]}/state" ||
