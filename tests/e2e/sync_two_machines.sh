@@ -113,6 +113,15 @@ select_first() {
 	click_at "$ROW0_X" "$ROW0_Y"
 }
 
+# Closes, with Escape, every editor titled like $1 that is open on either side.
+close_editors() {
+	local id
+	for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+		xdotool windowfocus --sync "$id" 2>/dev/null
+		xdotool key --clearmodifiers Escape
+	done
+}
+
 # Opens the editor with a click ($2 on the button row's x) or, with "first-row", on the first
 # row with Ctrl+E, and waits for it, titled like $3. An alert the program shows meanwhile takes the input,
 # as it would a user's: it is read and closed, and the editor asked for again.
@@ -124,8 +133,11 @@ editor_on() {
 		[0-9]*) click_at "$how" "$BUTTONS_Y" ;;
 		first-row) select_first && xdotool key --clearmodifiers ctrl+e ;;
 		esac
-		EDITOR=$(TIMEOUT=5 find_window "$title" 2>/dev/null) && break
+		# The editor of this side's copy: a key that reached the other copy opened nothing here.
+		EDITOR=$(TIMEOUT=5 find_window "$title" 2>/dev/null)
+		[ -n "$EDITOR" ] && [ "$(xdotool getwindowpid "$EDITOR" 2>/dev/null)" = "${PID[$side]}" ] && break
 		EDITOR=""
+		close_editors "$title"
 	done
 	[ -n "$EDITOR" ] || fail "no editor titled like '$title' on $side"
 	geometry "$EDITOR"
