@@ -91,6 +91,11 @@ private:
 	void AskToQuitUnsaved(status_t status);
 	char* FailureText(status_t status);
 
+	// A new string from a format, or NULL.
+	static char* Format(const char* format, ...);
+	// Shows a message that needs no answer, taking the text; false when it could not be shown.
+	static bool Tell(const char* title, char* text);
+
 	// Outside changes (WnApplicationSync.cpp).
 	// The state file, where a link leads, and its folder.
 	status_t StateTarget(BPath* target, BPath* folder);
@@ -109,6 +114,7 @@ private:
 	status_t MergeVersion(const BMallocIO* theirs, const BMallocIO* base, bool twoWay, bool* whole,
 	                      int32* changes, char** conflicts, bool* keptOurs);
 	static char* ConflictList(const WnEntryMerge& merge);
+	static char* Marker();
 	static void TellTwoVersions(char* names);
 	int32 TakeInConflictCopies();
 	void RemoveCopiesTaken();

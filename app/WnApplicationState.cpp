@@ -59,8 +59,7 @@ private:
 	status_t fFailure;
 };
 
-// A new string from a format, or NULL.
-static char* Format(const char* format, ...)
+char* WnApplication::Format(const char* format, ...)
 {
 	va_list args;
 	va_start(args, format);
@@ -77,8 +76,7 @@ static char* Format(const char* format, ...)
 	return text;
 }
 
-// Shows a message that needs no answer; false when it could not be shown.
-static bool Tell(const char* title, char* text)
+bool WnApplication::Tell(const char* title, char* text)
 {
 	if (text == NULL)
 		return false;

@@ -22,7 +22,6 @@
 
 #include <ctime>
 #include <new>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,44 +30,16 @@
 // several steps.
 static const bigtime_t kSettleTime = 300000;
 
-static char* FormatText(const char* format, ...)
-{
-	va_list args;
-	va_start(args, format);
-	int length = vsnprintf(NULL, 0, format, args);
-	va_end(args);
-	if (length < 0)
-		return NULL;
-	char* text = (char*)malloc(length + 1);
-	if (text == NULL)
-		return NULL;
-	va_start(args, format);
-	vsnprintf(text, length + 1, format, args);
-	va_end(args);
-	return text;
-}
-
-static void TellLater(const char* title, char* text)
-{
-	if (text == NULL)
-		return;
-	BAlert* alert =
-	    new (std::nothrow) BAlert(title, text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
-	free(text);
-	if (alert != NULL)
-		alert->Go(NULL);
-}
-
 // What marks the second version of an entry: " (other version, 2026-12-25)". The same words on
 // every machine, so that two machines that each keep the same second version keep one entry.
-static char* Marker()
+char* WnApplication::Marker()
 {
 	char date[32];
 	std::time_t now = std::time(NULL);
 	std::tm* local = std::localtime(&now);
 	if (local == NULL || std::strftime(date, sizeof(date), "%Y-%m-%d", local) == 0)
 		snprintf(date, sizeof(date), "%lld", (long long)now);
-	return FormatText(" (other version, %s)", date);
+	return Format(" (other version, %s)", date);
 }
 
 status_t WnApplication::StateTarget(BPath* target, BPath* folder)
@@ -294,11 +265,11 @@ status_t WnApplication::TakeInOutsideVersion(bool* merged)
 		return status;
 	if (status != B_OK) {
 		if (!fOutsideUnreadable) {
-			TellLater("State file not read",
-			          FormatText("The state file\n%s\nwas changed by another program and cannot "
-			                     "be read (%s).\n\nNothing is saved over it until it can be read "
-			                     "again.",
-			                     target.Path(), strstatus(status)));
+			Tell("State file not read",
+			     Format("The state file\n%s\nwas changed by another program and cannot "
+			            "be read (%s).\n\nNothing is saved over it until it can be read "
+			            "again.",
+			            target.Path(), strstatus(status)));
 		}
 		fOutsideUnreadable = true;
 		return status;
@@ -325,11 +296,11 @@ status_t WnApplication::TakeInOutsideVersion(bool* merged)
 		BFile file(target.Path(), B_READ_ONLY);
 		BPath copy;
 		if (file.InitCheck() == B_OK && KeepCopy(&file, target, &copy) == B_OK) {
-			TellLater("State file kept",
-			          FormatText("The state file was changed by another program, and part of it "
-			                     "could not be read.\n\nIt is kept as\n%s\nThe entries that could "
-			                     "be read are added to the list.",
-			                     copy.Path()));
+			Tell("State file kept",
+			     Format("The state file was changed by another program, and part of it "
+			            "could not be read.\n\nIt is kept as\n%s\nThe entries that could "
+			            "be read are added to the list.",
+			            copy.Path()));
 		}
 	}
 	SetBase(theirs);
@@ -392,11 +363,11 @@ status_t WnApplication::MergeVersion(const BMallocIO* theirs, const BMallocIO* b
 // Takes the list of names.
 void WnApplication::TellTwoVersions(char* names)
 {
-	TellLater("Two versions kept",
-	          FormatText("These entries were changed on two computers (or by another program) at "
-	                     "the same time. Both versions are kept, the second one as \"other "
-	                     "version\":\n\n%s",
-	                     names));
+	Tell("Two versions kept",
+	     Format("These entries were changed on two computers (or by another program) at "
+	            "the same time. Both versions are kept, the second one as \"other "
+	            "version\":\n\n%s",
+	            names));
 	free(names);
 }
 
@@ -463,21 +434,21 @@ int32 WnApplication::TakeInConflictCopies()
 		if (kept == NULL || (whole ? fCopiesTaken : fCopiesKept).Append(kept) != B_OK)
 			free(kept);
 		if (!whole) {
-			TellLater("Copy kept",
-			          FormatText("Part of the copy a sync tool made of the state,\n%s\ncould not "
-			                     "be read. The entries that could be read are in the list; the "
-			                     "copy is left as it is.",
-			                     path.Path()));
+			Tell("Copy kept",
+			     Format("Part of the copy a sync tool made of the state,\n%s\ncould not "
+			            "be read. The entries that could be read are in the list; the "
+			            "copy is left as it is.",
+			            path.Path()));
 		}
 	}
 	// Told once for every check; two versions of an entry are told as such above.
 	if (taken > 0 && changes > 0) {
-		TellLater("Changes taken in",
-		          FormatText(changes == 1 ? "%d change came in from %d copy of the state that a "
-		                                    "sync tool made."
-		                                  : "%d changes came in from %d copies of the state that "
-		                                    "a sync tool made.",
-		                     (int)changes, (int)taken));
+		Tell("Changes taken in",
+		     Format(changes == 1 ? "%d change came in from %d copy of the state that a "
+		                           "sync tool made."
+		                         : "%d changes came in from %d copies of the state that "
+		                           "a sync tool made.",
+		            (int)changes, (int)taken));
 	}
 	return taken;
 }
