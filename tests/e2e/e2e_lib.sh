@@ -305,7 +305,15 @@ HANDOVER_MS=${WN_HANDOVER_MS:-500}
 # went as a hand-over should: status 0 in time, one copy left, nothing in the settings folder opened or changed
 # meanwhile. The state file must be there.
 second_start() {
-	local before after status=0
+	local before after status=0 quiet
+	# The first copy may still be finishing its own start (a sanitizer build is slow), which
+	# looks at the folder too: that is not the second start's doing. Wait for a quiet second.
+	quiet=$((SECONDS + TIMEOUT))
+	while [ "$SECONDS" -lt "$quiet" ] &&
+		inotifywait -qq -t 1 -e open,access,modify,attrib,create,delete,move \
+			"$(dirname "$STATE")" 2>/dev/null; do
+		:
+	done
 	before=$(stat -c '%i %s %Y %Z %a' "$STATE")
 	: >"$WORK/inotify.err"
 	inotifywait -m -e open,access,modify,attrib,create,delete,move --format '%e %f' \

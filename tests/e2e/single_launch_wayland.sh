@@ -9,6 +9,11 @@
 . "$(dirname "$0")/e2e_lib.sh"
 e2e_setup "$1" "$2" weston weston-debug inotifywait
 stop_weston_at_exit
+# What Qt's Wayland plugin and the graphics driver under it keep to the end, in a sanitizer build,
+# told by whole stacks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
+cat "$E2E_DIR/lsan.supp" "$E2E_DIR/lsan-wayland.supp" >"$WORK/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$WORK/lsan.supp"
 
 SOCKET=wn-e2e-wayland
 weston --backend=headless-backend.so --socket="$SOCKET" --idle-time=0 --debug \

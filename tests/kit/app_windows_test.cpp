@@ -255,12 +255,20 @@ TEST_F(AppWindows, AWindowThatQuitsOnItsOwnThreadCannotBeLockedThroughAKeptPoint
 			messengers.push_back(BMessenger(ShowWindow(kFrame, "going")));
 		for (BMessenger& messenger : messengers)
 			ASSERT_EQ(B_OK, messenger.SendMessage(B_QUIT_REQUESTED));
+		// A window leaves the list first and its looper goes right after.
+		auto gone = [&messengers, this] {
+			if (App()->WindowAt(0) != NULL)
+				return false;
+			for (BMessenger& messenger : messengers) {
+				if (messenger.IsValid())
+					return false;
+			}
+			return true;
+		};
 		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-		while (App()->WindowAt(0) != NULL && std::chrono::steady_clock::now() < deadline)
+		while (!gone() && std::chrono::steady_clock::now() < deadline)
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		ASSERT_EQ(NULL, App()->WindowAt(0));
-		for (BMessenger& messenger : messengers)
-			EXPECT_FALSE(messenger.IsValid());
+		ASSERT_TRUE(gone()) << "the windows did not go";
 	}
 	stop = true;
 	for (std::thread& locker : lockers)
