@@ -1,0 +1,174 @@
+// The sealed state of WnApplication: the key, the unlock at start and after a lock, and the
+// commands that protect the state, change its passphrase or remove the protection.
+
+#include "WnApplication.h"
+
+#include <Entry.h>
+#include <Message.h>
+#include <Path.h>
+#include <Window.h>
+
+#include "WnEntryWindow.h"
+#include "WnProtectWindow.h"
+#include "WnSealKey.h"
+#include "WnSealedState.h"
+#include "WnUnlockWindow.h"
+
+#include <new>
+#include <sodium.h>
+
+void WnApplication::StartWithState()
+{
+	fStateRead = true;
+	fSealed = fKey != NULL;
+	ShowEntryWin();
+	TellNotice();
+	// Copies a sync tool made while the program was not running.
+	if (TakeInConflictCopies() > 0)
+		StateChanged();
+	WatchState();
+}
+
+void WnApplication::ShowUnlockWin(const char* title, uint32 what)
+{
+	const WnSealParameters* parameters =
+	    what == kUnlock ? fWaitingParameters : (fKey != NULL ? &fKey->Parameters() : NULL);
+	if (parameters == NULL)
+		return;
+	if (fUnlockMessenger.IsValid()) {
+		fUnlockMessenger.SendMessage(WnUnlockWindow::kDone);
+		fUnlockMessenger = BMessenger();
+	}
+	WnUnlockWindow* window =
+	    new (std::nothrow) WnUnlockWindow(title, what == kUnlock ? "Unlock" : "Remove", *parameters,
+	                                      BMessenger(this), what, kUnlockCancel);
+	if (window == NULL) {
+		// Without the window the state cannot be unlocked: quitting leaves it as it is.
+		if (!fStateRead)
+			PostMessage(B_QUIT_REQUESTED);
+		return;
+	}
+	fUnlockMessenger = BMessenger(window);
+	window->Show();
+}
+
+void WnApplication::KeyTyped(BMessage* message, uint32 what)
+{
+	WnSealKey* key = NULL;
+	if (message->FindPointer("key", (void**)&key) != B_OK || key == NULL)
+		return;
+	if (what == kRemoveProtection) {
+		RemoveProtection(key);
+		return;
+	}
+	if (fStateRead) {
+		delete key;
+		return;
+	}
+	delete fKey;
+	fKey = key;
+	if (ReadState() != B_OK) {
+		delete fKey;
+		fKey = NULL;
+		fUnlockMessenger.SendMessage(WnUnlockWindow::kWrong);
+		return;
+	}
+	fUnlockMessenger.SendMessage(WnUnlockWindow::kDone);
+	fUnlockMessenger = BMessenger();
+	StartWithState();
+}
+
+// A key of its own for the state, new or for a new passphrase: saved sealed with it at once.
+void WnApplication::Protect(WnSealKey* key)
+{
+	if (!fStateRead) {
+		delete key;
+		return;
+	}
+	WnSealKey* old = fKey;
+	fKey = key;
+	status_t status = SaveState();
+	if (status != B_OK) {
+		fKey = old;
+		delete key;
+		SaveFailed(status);
+		return;
+	}
+	delete old;
+	fSealed = true;
+	fEntryWinMessenger.SendMessage(WnEntryWindow::PROTECTION_CHANGED);
+}
+
+void WnApplication::RemoveProtection(WnSealKey* key)
+{
+	bool same = false;
+	if (fKey != NULL && fStateRead && key->Matches(fKey->Parameters())) {
+		uint8 typed[WnSealKey::kSize];
+		uint8 held[WnSealKey::kSize];
+		same = key->Export(typed, sizeof(typed)) == B_OK &&
+		       fKey->Export(held, sizeof(held)) == B_OK &&
+		       sodium_memcmp(typed, held, sizeof(typed)) == 0;
+		sodium_memzero(typed, sizeof(typed));
+		sodium_memzero(held, sizeof(held));
+	}
+	delete key;
+	if (!same) {
+		fUnlockMessenger.SendMessage(WnUnlockWindow::kWrong);
+		return;
+	}
+	fUnlockMessenger.SendMessage(WnUnlockWindow::kDone);
+	fUnlockMessenger = BMessenger();
+	WnSealKey* old = fKey;
+	fKey = NULL;
+	status_t status = SaveState();
+	if (status != B_OK) {
+		fKey = old;
+		SaveFailed(status);
+		return;
+	}
+	delete old;
+	fSealed = false;
+	fEntryWinMessenger.SendMessage(WnEntryWindow::PROTECTION_CHANGED);
+}
+
+void WnApplication::LockState()
+{
+	if (fKey == NULL || !fStateRead)
+		return;
+	// What the list holds is saved first: after the lock only the file has it. A list that
+	// cannot be saved is not dropped.
+	if (fChanged || fSaveAsked) {
+		status_t status = SaveState();
+		if (status != B_OK) {
+			SaveFailed(status);
+			return;
+		}
+	}
+	WnSealParameters* parameters = new (std::nothrow) WnSealParameters(fKey->Parameters());
+	if (parameters == NULL)
+		return;
+	delete fWaitingParameters;
+	fWaitingParameters = parameters;
+	CloseEntryWin();
+	delete fKey;
+	fKey = NULL;
+	fStateRead = false;
+	ShowUnlockWin("Unlock Wrennick", kUnlock);
+}
+
+// The main window and its editor go, with the entries they held; nothing is asked.
+void WnApplication::CloseEntryWin()
+{
+	if (!fEntryWinMessenger.LockTarget())
+		return;
+	BLooper* looper = NULL;
+	fEntryWinMessenger.Target(&looper);
+	WnEntryWindow* window = dynamic_cast<WnEntryWindow*>(looper);
+	fEntryWinMessenger = BMessenger();
+	if (window != NULL) {
+		window->CloseEditor();
+		window->Quit();
+	} else if (looper != NULL) {
+		looper->Unlock();
+	}
+}
