@@ -3,6 +3,7 @@
 
 #include "WnApplication.h"
 
+#include <Clipboard.h>
 #include <Entry.h>
 #include <Message.h>
 #include <Path.h>
@@ -153,6 +154,9 @@ void WnApplication::LockState()
 	delete fKey;
 	fKey = NULL;
 	fStateRead = false;
+	// A value copied from the list does not outlast it.
+	if (be_clipboard != NULL)
+		be_clipboard->ForgetSecret();
 	ShowUnlockWin("Unlock Wrennick", kUnlock);
 }
 

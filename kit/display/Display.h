@@ -190,6 +190,8 @@ BRect ScreenFrame(Peer* window, BRect last);
 // managers. 30 seconds later, and when the display closes, the clipboard is cleared if it still
 // holds those bytes.
 bool ClipboardSetText(const std::string& bytes);
+// Takes the secret last published off the clipboard now, if the clipboard still holds it.
+void ClipboardForgetSecretNow();
 
 // A single-launch application started again: un-minimizes, raises and activates the shown
 // window, handing the desktop the second start's launch tokens when it has them

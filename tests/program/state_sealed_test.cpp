@@ -235,11 +235,22 @@ TEST_F(SealedState, LockDropsTheEntriesAndUnlockReadsThemAgain)
 	Unlock(driver::WindowTitled("Unlock Wrennick"), kPassphrase);
 	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() != NULL; }));
 	std::string before = FileContent(fProgram.StatePath());
+	// Sealed: Protect is not offered, the others are.
+	EXPECT_FALSE(driver::MenuItemState(fProgram.MainWindow(), "Protect with Passphrase…").enabled);
+	EXPECT_TRUE(driver::MenuItemState(fProgram.MainWindow(), "Lock").enabled);
+	ASSERT_TRUE(driver::ClickRow(EntryList(fProgram.MainWindow()), 0));
+	ASSERT_TRUE(driver::PressKey(fProgram.MainWindow(), "Ctrl+1"));
+	std::string copied;
+	ASSERT_TRUE(ClipboardText(&copied));
+	ASSERT_EQ(copied, "secret-mango");
 
 	ASSERT_TRUE(driver::PressKey(fProgram.MainWindow(), "Ctrl+L"));
 	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() == NULL; }));
 	BWindow* unlock = NULL;
 	ASSERT_TRUE(WaitFor([&] { return (unlock = driver::WindowTitled("Unlock Wrennick")); }));
+	// The value copied went with the list.
+	copied = "";
+	EXPECT_FALSE(ClipboardText(&copied) && copied == "secret-mango");
 	// Nothing to save while locked: the file stays as it was.
 	EXPECT_EQ(fProgram.SaveNow(), B_OK);
 	EXPECT_EQ(FileContent(fProgram.StatePath()), before);
