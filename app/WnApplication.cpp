@@ -28,8 +28,13 @@ WnApplication::WnApplication()
       fToldFailure(B_OK), fKeepFile(false), fKeepReason(NULL), fNoticeTitle(NULL),
       fNoticeText(NULL), fAskingToQuit(false), fQuitUnsaved(false), fExitStatus(0), fBase(NULL),
       fCheckRunner(NULL), fWatching(false), fWatchingState(false), fOutsideUnreadable(false),
-      fKey(NULL), fSealed(false), fStateRead(false), fWaitingParameters(NULL)
+      fKey(NULL), fSealed(false), fStateRead(false), fWaitingParameters(NULL),
+      fIdleDelay(kIdleLockDelay), fIdleRunner(NULL)
 {
+	// Read once: tests cannot wait five minutes.
+	const char* idle = getenv("WRENNICK_TEST_IDLE_LOCK_MS");
+	if (idle != NULL && atoi(idle) > 0)
+		fIdleDelay = (bigtime_t)atoi(idle) * 1000;
 	// A sealed state is read once its key is known: the unlock window comes instead of the
 	// main window, and nothing is saved meanwhile.
 	if (ReadState() == B_NO_INIT) {
@@ -44,6 +49,7 @@ WnApplication::~WnApplication()
 {
 	stop_watching(BMessenger(this));
 	delete fCheckRunner;
+	delete fIdleRunner;
 	delete fBase;
 	delete fKey;
 	delete fWaitingParameters;
@@ -103,6 +109,9 @@ void WnApplication::MessageReceived(BMessage* message)
 		break;
 	case kLock:
 		LockState();
+		break;
+	case kIdleCheck:
+		CheckIdle();
 		break;
 	case kQuitAnswer: {
 		fAskingToQuit = false;

@@ -91,7 +91,10 @@ private:
 	enum
 	{
 		kCheckState = 'ckSt', // the folder has been quiet since a change was noticed
+		kIdleCheck = 'idCk',  // time to see whether the user has been away long enough
 	};
+	// A sealed state locks after this long without input.
+	static const bigtime_t kIdleLockDelay = 5 * 60 * 1000000LL;
 
 	// The sealed state (WnApplicationSeal.cpp).
 	// What the constructor does once the state can be read.
@@ -101,6 +104,8 @@ private:
 	void Protect(WnSealKey* key);
 	void RemoveProtection(WnSealKey* key);
 	void LockState();
+	void StartIdleWatch();
+	void CheckIdle();
 	void CloseEntryWin();
 	// The plain document of a version read whole: plain bytes as they are, sealed ones opened
 	// with the key held. *plain is NULL for a plain version; the caller deletes it.
@@ -193,6 +198,10 @@ private:
 	// The parameters of the sealed state waiting for its key.
 	WnSealParameters* fWaitingParameters;
 	BMessenger fUnlockMessenger;
+	// The idle lock's delay (shortened for tests by WRENNICK_TEST_IDLE_LOCK_MS), and the
+	// timer that looks at the time since the last input.
+	bigtime_t fIdleDelay;
+	BMessageRunner* fIdleRunner;
 	// Conflict copies merged, removed once a save has put what they held in the state.
 	string_vec fCopiesTaken;
 	// Damaged conflict copies, left where they are and not taken in again.

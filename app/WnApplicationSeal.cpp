@@ -5,7 +5,9 @@
 
 #include <Clipboard.h>
 #include <Entry.h>
+#include <InterfaceDefs.h>
 #include <Message.h>
+#include <MessageRunner.h>
 #include <Path.h>
 #include <Window.h>
 
@@ -23,6 +25,7 @@ void WnApplication::StartWithState()
 	fStateRead = true;
 	fSealed = fKey != NULL;
 	ShowEntryWin();
+	StartIdleWatch();
 	TellNotice();
 	// Copies a sync tool made while the program was not running.
 	if (TakeInConflictCopies() > 0)
@@ -175,4 +178,23 @@ void WnApplication::CloseEntryWin()
 	} else if (looper != NULL) {
 		looper->Unlock();
 	}
+}
+
+void WnApplication::StartIdleWatch()
+{
+	if (fIdleRunner != NULL)
+		return;
+	// Looked at ten times in the delay: the lock comes at most a tenth late.
+	BMessage check(kIdleCheck);
+	fIdleRunner = new (std::nothrow) BMessageRunner(BMessenger(this), &check, fIdleDelay / 10);
+	if (fIdleRunner != NULL && fIdleRunner->InitCheck() != B_OK) {
+		delete fIdleRunner;
+		fIdleRunner = NULL;
+	}
+}
+
+void WnApplication::CheckIdle()
+{
+	if (fKey != NULL && fStateRead && !fQuitting && idle_time() >= fIdleDelay)
+		LockState();
 }

@@ -18,6 +18,7 @@
 #include <InterfaceDefs.h>
 #include <Rect.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -190,6 +191,9 @@ BRect ScreenFrame(Peer* window, BRect last);
 // managers. 30 seconds later, and when the display closes, the clipboard is cleared if it still
 // holds those bytes.
 bool ClipboardSetText(const std::string& bytes);
+// Microseconds since the user's last input to any of the program's windows (0 before the
+// display is open).
+int64_t IdleTime();
 // Takes the secret last published off the clipboard now, if the clipboard still holds it.
 void ClipboardForgetSecretNow();
 

@@ -261,6 +261,23 @@ TEST_F(SealedState, LockDropsTheEntriesAndUnlockReadsThemAgain)
 	ASSERT_TRUE(fProgram.Quit());
 }
 
+// With the delay shortened, a sealed state left alone locks by itself.
+TEST_F(SealedState, IdleLockComesAfterTheDelayWithoutInput)
+{
+	setenv("WRENNICK_TEST_IDLE_LOCK_MS", "1500", 1);
+	ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), Sealed(PlainState(), kPassphrase)));
+	ASSERT_TRUE(fProgram.Start());
+	unsetenv("WRENNICK_TEST_IDLE_LOCK_MS");
+	Unlock(driver::WindowTitled("Unlock Wrennick"), kPassphrase);
+	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() != NULL; }));
+	auto shown = std::chrono::steady_clock::now();
+	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() == NULL; }, 10));
+	EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(1000));
+	BWindow* unlock = NULL;
+	ASSERT_TRUE(WaitFor([&] { return (unlock = driver::WindowTitled("Unlock Wrennick")); }));
+	ASSERT_TRUE(fProgram.Quit());
+}
+
 TEST_F(SealedState, RemoveProtectionWritesThePlainFileAfterThePassphrase)
 {
 	ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), Sealed(PlainState(), kPassphrase)));
