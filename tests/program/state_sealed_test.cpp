@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ListView.h>
+#include <Message.h>
 #include <StringView.h>
 #include <TextControl.h>
 #include <Window.h>
@@ -17,7 +18,9 @@
 
 #include <DataIO.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <thread>
@@ -108,6 +111,32 @@ int32 EntryCount(BWindow* window)
 	LooperLock lock(window);
 	BListView* list = views.empty() ? NULL : dynamic_cast<BListView*>(views[0]);
 	return list != NULL ? list->CountItems() : -1;
+}
+
+// Sealed with the key of the sealed file given, as another machine that opened it saves.
+std::string SealedLike(const std::string& plain, const std::string& like, const char* passphrase)
+{
+	WnSealParameters parameters;
+	WnSealKey key;
+	BMallocIO out;
+	if (WnSealedState::ReadHeader(like.data(), like.size(), &parameters) != B_OK ||
+	    key.Derive(passphrase, strlen(passphrase), parameters) != B_OK ||
+	    WnSealedState::Seal(key, plain.data(), plain.size(), &out) != B_OK)
+		return "";
+	return std::string((const char*)out.Buffer(), out.BufferLength());
+}
+
+// Written beside and renamed over the file, as a sync tool brings in a version.
+bool ReplaceFile(const std::string& path, const std::string& content)
+{
+	std::string temp = path.substr(0, path.rfind('/')) + "/.syncthing.state.tmp";
+	return WriteWholeFile(temp, content) && rename(temp.c_str(), path.c_str()) == 0;
+}
+
+bool HasRow(BWindow* window, const std::string& name)
+{
+	std::vector<std::string> rows = RowTexts(window);
+	return std::find(rows.begin(), rows.end(), name) != rows.end();
 }
 
 class SealedState : public testing::Test
@@ -295,6 +324,63 @@ TEST_F(SealedState, RemoveProtectionWritesThePlainFileAfterThePassphrase)
 	ASSERT_TRUE(WaitFor([&] { return !IsSealed(FileContent(fProgram.StatePath())); }));
 	ASSERT_TRUE(fProgram.Quit());
 	EXPECT_NE(FileContent(fProgram.StatePath()).find("secret-mango"), std::string::npos);
+}
+
+// Another machine's version, sealed with the same key, is opened and merged; what is saved
+// after is sealed and holds both sides.
+TEST_F(SealedState, AnOutsideSealedVersionIsOpenedAndMerged)
+{
+	std::string sealed = Sealed(PlainState(), kPassphrase);
+	ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), sealed));
+	ASSERT_TRUE(fProgram.Start());
+	Unlock(driver::WindowTitled("Unlock Wrennick"), kPassphrase);
+	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() != NULL; }));
+	BWindow* window = fProgram.MainWindow();
+
+	std::string theirs =
+	    SealedLike(StateDocument(kRecord, EntryElement("zebra-bank", "https://zebra.test",
+	                                                   {{"login-kiwi", "secret-mango"}}) +
+	                                          EntryElement("gamma-shop", "", {{"k", "g"}})),
+	               sealed, kPassphrase);
+	ASSERT_FALSE(theirs.empty());
+	ASSERT_TRUE(ReplaceFile(fProgram.StatePath(), theirs));
+	ASSERT_TRUE(WaitFor([&] { return HasRow(window, "gamma-shop"); }));
+
+	BMessage entry('etry');
+	entry.AddString("name", "delta-mine");
+	entry.AddString("key", "k");
+	entry.AddString("value", "d");
+	ASSERT_EQ(window->PostMessage(&entry), B_OK);
+	ASSERT_TRUE(WaitFor([&] {
+		return Opened(FileContent(fProgram.StatePath()), kPassphrase).find("delta-mine") !=
+		       std::string::npos;
+	}));
+	std::string saved = FileContent(fProgram.StatePath());
+	EXPECT_TRUE(IsSealed(saved));
+	EXPECT_EQ(saved.find("gamma-shop"), std::string::npos);
+	std::string plain = Opened(saved, kPassphrase);
+	EXPECT_NE(plain.find("gamma-shop"), std::string::npos);
+	EXPECT_NE(plain.find("zebra-bank"), std::string::npos);
+	ASSERT_TRUE(fProgram.Quit());
+}
+
+// One sealed with another passphrase cannot be opened: told, and nothing is saved over it.
+TEST_F(SealedState, AnOutsideVersionThatDoesNotOpenStopsTheSaves)
+{
+	ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), Sealed(PlainState(), kPassphrase)));
+	ASSERT_TRUE(fProgram.Start());
+	Unlock(driver::WindowTitled("Unlock Wrennick"), kPassphrase);
+	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() != NULL; }));
+
+	std::string other = Sealed(PlainState(), "another passphrase");
+	ASSERT_TRUE(ReplaceFile(fProgram.StatePath(), other));
+	ASSERT_TRUE(driver::WaitForAlert("State file not read"));
+	EXPECT_NE(driver::AlertText("State file not read").find("cannot be opened"), std::string::npos);
+	ASSERT_TRUE(driver::ClickAlertButton("State file not read", "OK"));
+	EXPECT_NE(fProgram.SaveNow(), B_OK);
+	EXPECT_EQ(FileContent(fProgram.StatePath()), other);
+	ASSERT_TRUE(fProgram.QuitUnattended());
+	EXPECT_EQ(FileContent(fProgram.StatePath()), other);
 }
 
 } // namespace
