@@ -39,8 +39,10 @@ WnApplication::WnApplication()
 	// main window, and nothing is saved meanwhile.
 	if (ReadState() == B_NO_INIT) {
 		fSealed = true;
-		ShowUnlockWin("Unlock Wrennick", kUnlock);
-		return;
+		if (!UnlockFromKeyring()) {
+			ShowUnlockWin("Unlock Wrennick", kUnlock);
+			return;
+		}
 	}
 	StartWithState();
 }
@@ -109,6 +111,9 @@ void WnApplication::MessageReceived(BMessage* message)
 		break;
 	case kLock:
 		LockState();
+		break;
+	case kAskForget:
+		ForgetKey();
 		break;
 	case kIdleCheck:
 		CheckIdle();

@@ -55,6 +55,7 @@ public:
 		kAskChange = 'askC',
 		kAskRemove = 'askR',
 		kLock = 'lock',
+		kAskForget = 'fgtK', // File menu: the key kept in the keyring goes
 	};
 
 	// From any thread, once the entries have changed: the whole state is saved soon, on this
@@ -105,6 +106,11 @@ private:
 	void RemoveProtection(WnSealKey* key);
 	void LockState();
 	void StartIdleWatch();
+	// The desktop keyring: a key kept there opens the state without a question (true once the
+	// state is read with it); one that does not open it is removed.
+	bool UnlockFromKeyring();
+	void RememberKey();
+	void ForgetKey();
 	void CheckIdle();
 	void CloseEntryWin();
 	// The plain document of a version read whole: plain bytes as they are, sealed ones opened

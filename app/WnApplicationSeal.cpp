@@ -6,6 +6,8 @@
 #include <Clipboard.h>
 #include <Entry.h>
 #include <InterfaceDefs.h>
+#include <Key.h>
+#include <KeyStore.h>
 #include <Message.h>
 #include <MessageRunner.h>
 #include <Path.h>
@@ -19,6 +21,11 @@
 
 #include <new>
 #include <sodium.h>
+#include <string.h>
+
+// The desktop keyring's name for the keys of this program; each key's identifier is the path of
+// the state file it opens, so that two settings folders never share one.
+static const char* const kKeyring = "Wrennick";
 
 void WnApplication::StartWithState()
 {
@@ -43,9 +50,11 @@ void WnApplication::ShowUnlockWin(const char* title, uint32 what)
 		fUnlockMessenger.SendMessage(WnUnlockWindow::kDone);
 		fUnlockMessenger = BMessenger();
 	}
+	// Offered only where a keyring answers.
+	bool offerRemember = what == kUnlock && BKeyStore().InitCheck() == B_OK;
 	WnUnlockWindow* window =
 	    new (std::nothrow) WnUnlockWindow(title, what == kUnlock ? "Unlock" : "Remove", *parameters,
-	                                      BMessenger(this), what, kUnlockCancel);
+	                                      BMessenger(this), what, kUnlockCancel, offerRemember);
 	if (window == NULL) {
 		// Without the window the state cannot be unlocked: quitting leaves it as it is.
 		if (!fStateRead)
@@ -79,6 +88,9 @@ void WnApplication::KeyTyped(BMessage* message, uint32 what)
 	}
 	fUnlockMessenger.SendMessage(WnUnlockWindow::kDone);
 	fUnlockMessenger = BMessenger();
+	bool remember = false;
+	if (message->FindBool("remember", &remember) == B_OK && remember)
+		RememberKey();
 	StartWithState();
 }
 
@@ -98,6 +110,9 @@ void WnApplication::Protect(WnSealKey* key)
 		SaveFailed(status);
 		return;
 	}
+	// A key kept for the old passphrase would no longer open the file.
+	if (old != NULL)
+		ForgetKey();
 	delete old;
 	fSealed = true;
 	fEntryWinMessenger.SendMessage(WnEntryWindow::PROTECTION_CHANGED);
@@ -130,6 +145,7 @@ void WnApplication::RemoveProtection(WnSealKey* key)
 		SaveFailed(status);
 		return;
 	}
+	ForgetKey();
 	delete old;
 	fSealed = false;
 	fEntryWinMessenger.SendMessage(WnEntryWindow::PROTECTION_CHANGED);
@@ -197,4 +213,67 @@ void WnApplication::CheckIdle()
 {
 	if (fKey != NULL && fStateRead && !fQuitting && idle_time() >= fIdleDelay)
 		LockState();
+}
+
+bool WnApplication::UnlockFromKeyring()
+{
+	BKeyStore store;
+	BPath path;
+	if (fWaitingParameters == NULL || store.InitCheck() != B_OK ||
+	    SettingsPath(kStateLeaf, &path) != B_OK)
+		return false;
+	BPasswordKey stored;
+	if (store.GetKey(kKeyring, B_KEY_TYPE_PASSWORD, path.Path(), stored) != B_OK)
+		return false;
+	uint8 bytes[WnSealKey::kSize];
+	size_t length = 0;
+	const char* hex = stored.Password();
+	bool valid = sodium_hex2bin(bytes, sizeof(bytes), hex, strlen(hex), NULL, &length, NULL) == 0 &&
+	             length == sizeof(bytes);
+	WnSealKey* key = valid ? new (std::nothrow) WnSealKey() : NULL;
+	valid = key != NULL && key->Import(bytes, sizeof(bytes), *fWaitingParameters) == B_OK;
+	sodium_memzero(bytes, sizeof(bytes));
+	status_t status = B_PERMISSION_DENIED;
+	if (valid) {
+		fKey = key;
+		status = ReadState();
+		if (status == B_OK)
+			return true;
+		fKey = NULL;
+	}
+	delete key;
+	// A key that does not open the file is of no use: the passphrase is asked, and a new key
+	// may be remembered.
+	if (status == B_PERMISSION_DENIED)
+		store.RemoveKey(kKeyring, stored);
+	return false;
+}
+
+void WnApplication::RememberKey()
+{
+	BKeyStore store;
+	BPath path;
+	if (fKey == NULL || store.InitCheck() != B_OK || SettingsPath(kStateLeaf, &path) != B_OK)
+		return;
+	uint8 bytes[WnSealKey::kSize];
+	char hex[2 * WnSealKey::kSize + 1];
+	if (fKey->Export(bytes, sizeof(bytes)) != B_OK)
+		return;
+	sodium_bin2hex(hex, sizeof(hex), bytes, sizeof(bytes));
+	sodium_memzero(bytes, sizeof(bytes));
+	BPasswordKey key(hex, B_KEY_PURPOSE_GENERIC, path.Path());
+	sodium_memzero(hex, sizeof(hex));
+	if (store.AddKey(kKeyring, key) == B_NAME_IN_USE && store.RemoveKey(kKeyring, key) == B_OK)
+		store.AddKey(kKeyring, key);
+	key.SetPassword(NULL);
+}
+
+void WnApplication::ForgetKey()
+{
+	BKeyStore store;
+	BPath path;
+	if (store.InitCheck() != B_OK || SettingsPath(kStateLeaf, &path) != B_OK)
+		return;
+	BPasswordKey key(NULL, B_KEY_PURPOSE_GENERIC, path.Path());
+	store.RemoveKey(kKeyring, key);
 }

@@ -100,6 +100,7 @@ void WnEntryWindow::AddMainMenu()
 		AddMenuItem(fileMenu, "Protect with Passphrase…", WnApplication::kAskProtect, 0);
 		AddMenuItem(fileMenu, "Change Passphrase…", WnApplication::kAskChange, 0);
 		AddMenuItem(fileMenu, "Remove Protection…", WnApplication::kAskRemove, 0);
+		AddMenuItem(fileMenu, "Forget on this computer", WnApplication::kAskForget, 0);
 		AddMenuItem(fileMenu, "Lock", WnApplication::kLock, 'L');
 		fileMenu->AddSeparatorItem();
 		AddMenuItem(fileMenu, "Quit", B_QUIT_REQUESTED, 'Q');
@@ -473,6 +474,8 @@ void WnEntryWindow::UpdateFileMenu()
 	if ((item = fFileMenu->FindItem(WnApplication::kAskChange)) != NULL)
 		item->SetEnabled(sealed);
 	if ((item = fFileMenu->FindItem(WnApplication::kAskRemove)) != NULL)
+		item->SetEnabled(sealed);
+	if ((item = fFileMenu->FindItem(WnApplication::kAskForget)) != NULL)
 		item->SetEnabled(sealed);
 	if ((item = fFileMenu->FindItem(WnApplication::kLock)) != NULL)
 		item->SetEnabled(sealed);

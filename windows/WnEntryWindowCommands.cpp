@@ -62,6 +62,7 @@ void WnEntryWindow::MessageReceived(BMessage* message)
 	case WnApplication::kAskChange:
 	case WnApplication::kAskRemove:
 	case WnApplication::kLock:
+	case WnApplication::kAskForget:
 		if (be_app != NULL)
 			be_app->PostMessage(message->what);
 		break;

@@ -1,6 +1,7 @@
 #include "WnUnlockWindow.h"
 
 #include <Button.h>
+#include <CheckBox.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <StringView.h>
@@ -22,12 +23,13 @@ static const auto kSlowDown = std::chrono::seconds(2);
 
 WnUnlockWindow::WnUnlockWindow(const char* title, const char* action,
                                const WnSealParameters& parameters, BMessenger target,
-                               uint32 command, uint32 cancelCommand)
-    : BWindow(BRect(200, 200, 560, 310), title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
-              B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE),
-      fBackground(NULL), fPassphrase(NULL), fMessage(NULL), fUnlock(NULL), fParameters(parameters),
-      fTarget(target), fCommand(command), fCancelCommand(cancelCommand), fWrongCount(0),
-      fWaiting(false), fAnswered(false)
+                               uint32 command, uint32 cancelCommand, bool offerRemember)
+    : BWindow(BRect(200, 200, 560, offerRemember ? 335 : 310), title, B_TITLED_WINDOW_LOOK,
+              B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS,
+              B_CURRENT_WORKSPACE),
+      fBackground(NULL), fPassphrase(NULL), fMessage(NULL), fUnlock(NULL), fRemember(NULL),
+      fParameters(parameters), fTarget(target), fCommand(command), fCancelCommand(cancelCommand),
+      fWrongCount(0), fWaiting(false), fAnswered(false)
 {
 	fBackground = new (std::nothrow) BView(Bounds(), "bg", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
 	if (fBackground == NULL)
@@ -35,6 +37,8 @@ WnUnlockWindow::WnUnlockWindow(const char* title, const char* action,
 	AddChild(fBackground);
 	fBackground->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	AddViews(action);
+	if (offerRemember)
+		AddRememberBox(Bounds().bottom - 24);
 
 	BMessage* escape = new (std::nothrow) BMessage(kCancelInvoked);
 	if (escape != NULL)
@@ -118,6 +122,17 @@ void WnUnlockWindow::AddButtons(float top, const char* action)
 		fBackground->AddChild(cancel);
 }
 
+float WnUnlockWindow::AddRememberBox(float top)
+{
+	BRect frame(5, top, Bounds().right - 5, top + 20);
+	fRemember = new (std::nothrow)
+	    BCheckBox(frame, "check:remember", "Remember on this computer", NULL,
+	              B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW | B_NAVIGABLE);
+	if (fRemember != NULL)
+		fBackground->AddChild(fRemember);
+	return top + 20;
+}
+
 void WnUnlockWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
@@ -163,6 +178,8 @@ void WnUnlockWindow::TryPassphrase()
 	BMessage message(fCommand);
 	if (status == B_OK)
 		status = message.AddPointer("key", key);
+	if (status == B_OK && fRemember != NULL)
+		status = message.AddBool("remember", fRemember->Value() == B_CONTROL_ON);
 	if (status == B_OK)
 		status = fTarget.SendMessage(&message);
 	if (status != B_OK) {

@@ -8,6 +8,7 @@
 #include "WnSealKey.h"
 
 class BButton;
+class BCheckBox;
 class BStringView;
 class BTextControl;
 class BView;
@@ -16,7 +17,8 @@ class BView;
 // Cancel. The key is derived on this window's thread, so the display never waits for it, and
 // goes to the target as the pointer "key" of a message of the window's command; the target
 // answers with kWrong (told here, and asked again) or kDone (the window goes). Cancel and the
-// close box send the cancel command instead.
+// close box send the cancel command instead. With offerRemember, a check box asks to keep the
+// key in the desktop's keyring: the message then carries "remember".
 class WnUnlockWindow : public BWindow
 {
 public:
@@ -27,7 +29,8 @@ public:
 	};
 
 	WnUnlockWindow(const char* title, const char* action, const WnSealParameters& parameters,
-	               BMessenger target, uint32 command, uint32 cancelCommand);
+	               BMessenger target, uint32 command, uint32 cancelCommand,
+	               bool offerRemember = false);
 	virtual ~WnUnlockWindow();
 
 	virtual void MessageReceived(BMessage* message);
@@ -37,6 +40,7 @@ private:
 	void AddViews(const char* action);
 	float AddPassphraseField(float top);
 	void AddButtons(float top, const char* action);
+	float AddRememberBox(float top);
 	void TryPassphrase();
 	void Wrong();
 	void Cancel();
@@ -45,6 +49,8 @@ private:
 	BTextControl* fPassphrase;
 	BStringView* fMessage;
 	BButton* fUnlock;
+	// "Remember on this computer": the key goes to the desktop's keyring (NULL: not offered).
+	BCheckBox* fRemember;
 	WnSealParameters fParameters;
 	BMessenger fTarget;
 	uint32 fCommand;

@@ -100,6 +100,7 @@ enum ViewKind
 	VIEW_LIST,
 	VIEW_SCROLL,
 	VIEW_MENU_BAR,
+	VIEW_CHECK_BOX,
 };
 
 struct ViewParams
@@ -116,6 +117,7 @@ struct ViewParams
 	bool enabled = true;
 	float divider = 0;
 	bool hideTyping = false; // a text control's field shows bullets
+	bool checked = false;    // a check box is ticked
 	bool scrollHorizontal = false;
 	bool scrollVertical = false;
 	std::vector<std::string> rows; // a list's rows when it is created
@@ -133,6 +135,7 @@ void ViewSetHidden(Peer* view, bool hidden);
 void ViewSetColor(Peer* view, rgb_color color);
 void ViewSetLabel(Peer* view, const std::string& label);
 void ViewSetEnabled(Peer* view, bool enabled);
+void ViewSetChecked(Peer* view, bool checked);
 // The name a screen reader gets for the view (empty: from what it shows, its label or text) and
 // its tool tip, which is also its description.
 void ViewSetAccessible(Peer* view, const std::string& name, const std::string& toolTip);

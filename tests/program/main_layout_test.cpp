@@ -195,6 +195,7 @@ TEST_F(MainLayout, TheWindowIsADocumentWindowWithAFileMenu)
 	    {"Protect with Passphrase…", WnApplication::kAskProtect, 0, true},
 	    {"Change Passphrase…", WnApplication::kAskChange, 0, false},
 	    {"Remove Protection…", WnApplication::kAskRemove, 0, false},
+	    {"Forget on this computer", WnApplication::kAskForget, 0, false},
 	    {"Lock", WnApplication::kLock, 'L', false},
 	    {NULL, 0, 0, true},
 	    {"Quit", B_QUIT_REQUESTED, 'Q', true},

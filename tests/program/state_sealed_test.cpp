@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <CheckBox.h>
 #include <ListView.h>
 #include <Message.h>
 #include <StringView.h>
@@ -11,6 +12,7 @@
 #include <Window.h>
 
 #include "Driver.h"
+#include "KeyringSession.h"
 #include "ProgramHarness.h"
 #include "WnSealKey.h"
 #include "WnSealedState.h"
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 
@@ -381,6 +384,98 @@ TEST_F(SealedState, AnOutsideVersionThatDoesNotOpenStopsTheSaves)
 	EXPECT_EQ(FileContent(fProgram.StatePath()), other);
 	ASSERT_TRUE(fProgram.QuitUnattended());
 	EXPECT_EQ(FileContent(fProgram.StatePath()), other);
+}
+
+// "Remember on this computer" with a real GNOME Keyring: the next start opens without a
+// question, a key that no longer opens the file is removed and the passphrase asked, and
+// "Forget on this computer" removes the key.
+class RememberedKey : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fSession.StartBus()) << fSession.Error();
+		ASSERT_TRUE(fSession.StartKeyring("login password")) << fSession.Error();
+		fProgram.reset(new ProgramHarness());
+		setenv("WRENNICK_TEST_LIGHT_KEYS", "1", 1);
+		ASSERT_EQ(mkdir((fProgram->Home().ConfigDir() + "/Hollowfen").c_str(), 0700), 0);
+		ASSERT_EQ(mkdir(fProgram->SettingsDir().c_str(), 0700), 0);
+	}
+
+	void TearDown() override
+	{
+		fProgram.reset();
+		unsetenv("WRENNICK_TEST_LIGHT_KEYS");
+	}
+
+	// What the keyring holds for the state file: the secret, or "" when it holds none.
+	std::string Stored()
+	{
+		std::string output;
+		int status =
+		    fSession.Run("secret-tool lookup identifier '" + fProgram->StatePath() + "'", &output);
+		return status == 0 ? output : "";
+	}
+
+	void UnlockRemembering(const char* passphrase)
+	{
+		BWindow* unlock = driver::WindowTitled("Unlock Wrennick");
+		ASSERT_NE(unlock, nullptr);
+		std::vector<BView*> boxes = ViewsNamed(unlock, "check:remember");
+		ASSERT_FALSE(boxes.empty()) << "the box is not offered with a keyring";
+		ASSERT_TRUE(driver::Click(boxes[0]));
+		ASSERT_TRUE(driver::Type(Field(unlock, "text:passphrase"), passphrase));
+		ASSERT_TRUE(driver::PressKey(unlock, "Return"));
+		ASSERT_TRUE(WaitFor([&] { return fProgram->MainWindow() != NULL; }));
+	}
+
+	KeyringSession fSession;
+	std::unique_ptr<ProgramHarness> fProgram;
+};
+
+TEST_F(RememberedKey, TheNextStartOpensWithoutAskingUntilTheKeyIsForgotten)
+{
+	std::string sealed = Sealed(PlainState(), kPassphrase);
+	ASSERT_TRUE(WriteWholeFile(fProgram->StatePath(), sealed));
+	ASSERT_TRUE(fProgram->Start());
+	UnlockRemembering(kPassphrase);
+	ASSERT_TRUE(fProgram->Quit());
+	std::string stored = Stored();
+	// The derived key in hex, never the passphrase.
+	EXPECT_EQ(stored.size(), 2 * WnSealKey::kSize) << stored;
+	EXPECT_EQ(stored.find("horse"), std::string::npos);
+
+	ASSERT_TRUE(fProgram->Start());
+	EXPECT_EQ(driver::WindowTitled("Unlock Wrennick"), nullptr);
+	ASSERT_NE(fProgram->MainWindow(), nullptr);
+	EXPECT_EQ(EntryCount(fProgram->MainWindow()), 1);
+
+	ASSERT_TRUE(driver::ChooseMenuItem(fProgram->MainWindow(), "Forget on this computer"));
+	ASSERT_TRUE(WaitFor([&] { return Stored().empty(); }));
+	ASSERT_TRUE(fProgram->Quit());
+	ASSERT_TRUE(fProgram->Start());
+	EXPECT_NE(driver::WindowTitled("Unlock Wrennick"), nullptr);
+	EXPECT_EQ(fProgram->MainWindow(), nullptr);
+	ASSERT_TRUE(fProgram->Quit());
+}
+
+TEST_F(RememberedKey, AKeyThatNoLongerOpensTheFileIsRemovedAndThePassphraseAsked)
+{
+	ASSERT_TRUE(WriteWholeFile(fProgram->StatePath(), Sealed(PlainState(), kPassphrase)));
+	ASSERT_TRUE(fProgram->Start());
+	UnlockRemembering(kPassphrase);
+	ASSERT_TRUE(fProgram->Quit());
+	ASSERT_FALSE(Stored().empty());
+	// Sealed again elsewhere with another passphrase (and salt).
+	std::string other = Sealed(PlainState(), "another one");
+	ASSERT_TRUE(WriteWholeFile(fProgram->StatePath(), other));
+
+	ASSERT_TRUE(fProgram->Start());
+	EXPECT_NE(driver::WindowTitled("Unlock Wrennick"), nullptr);
+	EXPECT_EQ(fProgram->MainWindow(), nullptr);
+	EXPECT_TRUE(Stored().empty());
+	EXPECT_EQ(FileContent(fProgram->StatePath()), other);
+	ASSERT_TRUE(fProgram->Quit());
 }
 
 } // namespace
