@@ -37,10 +37,13 @@ file_menu_item() {
 	key Return
 }
 
-# Types into the field of the dialog at y (from its top) and leaves the focus there.
+# Types into the field of the dialog at y (from its top) and leaves the focus there. Each click lands elsewhere in the field: xdotool's mousemove --sync waits long for a move to
+# where the pointer already is.
+CLICKS=0
 dialog_type() {
 	geometry "$1"
-	type_into "$1" $((WX + 100)) $((WY + $2)) "$3"
+	CLICKS=$((CLICKS + 1))
+	type_into "$1" $((WX + 60 + CLICKS % 8 * 25)) $((WY + $2)) "$3"
 }
 
 holds_no_secret() {
