@@ -12,7 +12,9 @@ e2e_setup "$1" "$2"
 
 # The lowest key derivation limits a sealed state may record, so the test runs quickly.
 export WRENNICK_TEST_LIGHT_KEYS=1
-PASSPHRASE="tapir meadow 42 ünï"
+# Spaces and punctuation; a passphrase of other characters is the program tests' (xdotool types
+# characters outside the keyboard map by remapping a key, which is not reliable).
+PASSPHRASE="tapir meadow, 42!"
 
 {
 	state_entry zebra-bank login-kiwi secret-mango
