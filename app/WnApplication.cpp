@@ -8,6 +8,8 @@
 #include <Window.h>
 
 #include "WnEntryWindow.h"
+#include "WnProtectWindow.h"
+#include "WnSealKey.h"
 
 #include <new>
 #include <stdio.h>
@@ -25,22 +27,34 @@ WnApplication::WnApplication()
     : BApplication(WnAppSig, B_SINGLE_LAUNCH), fQuitting(false), fSaveAsked(false), fChanged(false),
       fToldFailure(B_OK), fKeepFile(false), fKeepReason(NULL), fNoticeTitle(NULL),
       fNoticeText(NULL), fAskingToQuit(false), fQuitUnsaved(false), fExitStatus(0), fBase(NULL),
-      fCheckRunner(NULL), fWatching(false), fWatchingState(false), fOutsideUnreadable(false)
+      fCheckRunner(NULL), fWatching(false), fWatchingState(false), fOutsideUnreadable(false),
+      fKey(NULL), fSealed(false), fStateRead(false), fWaitingParameters(NULL),
+      fIdleDelay(kIdleLockDelay), fIdleRunner(NULL)
 {
-	ReadState();
-	ShowEntryWin();
-	TellNotice();
-	// Copies a sync tool made while the program was not running.
-	if (TakeInConflictCopies() > 0)
-		StateChanged();
-	WatchState();
+	// Read once: tests cannot wait five minutes.
+	const char* idle = getenv("WRENNICK_TEST_IDLE_LOCK_MS");
+	if (idle != NULL && atoi(idle) > 0)
+		fIdleDelay = (bigtime_t)atoi(idle) * 1000;
+	// A sealed state is read once its key is known: the unlock window comes instead of the
+	// main window, and nothing is saved meanwhile.
+	if (ReadState() == B_NO_INIT) {
+		fSealed = true;
+		if (!UnlockFromKeyring()) {
+			ShowUnlockWin("Unlock Wrennick", kUnlock);
+			return;
+		}
+	}
+	StartWithState();
 }
 
 WnApplication::~WnApplication()
 {
 	stop_watching(BMessenger(this));
 	delete fCheckRunner;
+	delete fIdleRunner;
 	delete fBase;
+	delete fKey;
+	delete fWaitingParameters;
 	FreeVector(fCopiesTaken);
 	FreeVector(fCopiesKept);
 	fEntryWinMessenger = BMessenger();
@@ -64,6 +78,45 @@ void WnApplication::MessageReceived(BMessage* message)
 		break;
 	case kCheckState:
 		CheckState();
+		break;
+	case kUnlock:
+	case kRemoveProtection:
+		KeyTyped(message, message->what);
+		break;
+	case kUnlockCancel:
+		// Closing the unlock window quits, leaving the file as it is.
+		if (!fStateRead)
+			PostMessage(B_QUIT_REQUESTED);
+		break;
+	case kProtect: {
+		WnSealKey* key = NULL;
+		if (message->FindPointer("key", (void**)&key) == B_OK && key != NULL)
+			Protect(key);
+		break;
+	}
+	case kAskProtect:
+	case kAskChange: {
+		if (!fStateRead)
+			break;
+		WnProtectWindow* window = new (std::nothrow)
+		    WnProtectWindow(message->what == kAskProtect ? "Protect Wrennick" : "Change Passphrase",
+		                    BMessenger(this), kProtect);
+		if (window != NULL)
+			window->Show();
+		break;
+	}
+	case kAskRemove:
+		if (fStateRead && fKey != NULL)
+			ShowUnlockWin("Remove Protection", kRemoveProtection);
+		break;
+	case kLock:
+		LockState();
+		break;
+	case kAskForget:
+		ForgetKey();
+		break;
+	case kIdleCheck:
+		CheckIdle();
 		break;
 	case kQuitAnswer: {
 		fAskingToQuit = false;
@@ -194,6 +247,19 @@ void WnApplication::AskToQuitUnsaved(status_t status)
 
 void WnApplication::ShowEntryWin()
 {
+	// While the state waits for its key, the unlock window stands for the main one.
+	if (!fStateRead) {
+		if (fUnlockMessenger.LockTarget()) {
+			BLooper* looper = NULL;
+			fUnlockMessenger.Target(&looper);
+			BWindow* window = dynamic_cast<BWindow*>(looper);
+			if (window != NULL)
+				window->Activate(true);
+			if (looper != NULL)
+				looper->Unlock();
+		}
+		return;
+	}
 	if (fEntryWinMessenger.IsValid()) {
 		// Locking keeps the window from going away while it is brought to the front.
 		if (fEntryWinMessenger.LockTarget()) {

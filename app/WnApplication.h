@@ -18,6 +18,9 @@ class BPath;
 class BPositionIO;
 class WnEntryMerge;
 class WnReadReport;
+class WnSealKey;
+struct WnSealParameters;
+class WnWipingIO;
 class WnXmlStreamI;
 
 extern const char* WnAppSig;
@@ -37,6 +40,23 @@ public:
 	virtual bool IsQuitting() const;
 
 	void ShowEntryWin();
+	// Whether the state is protected by a passphrase now (read by the main window's menus).
+	bool IsSealed() const { return fSealed; }
+
+	// Messages of the program's windows to the application. Each with a key carries it as the
+	// pointer "key" (a WnSealKey*), which the application then owns.
+	enum
+	{
+		kUnlock = 'unLk',           // the unlock window's key for the state
+		kUnlockCancel = 'unCn',     // the unlock window was closed without a key
+		kProtect = 'prtK',          // a new key: the state is saved sealed with it at once
+		kRemoveProtection = 'rmPr', // the key typed to remove the protection
+		kAskProtect = 'askP',       // File menu: open the dialogs
+		kAskChange = 'askC',
+		kAskRemove = 'askR',
+		kLock = 'lock',
+		kAskForget = 'fgtK', // File menu: the key kept in the keyring goes
+	};
 
 	// From any thread, once the entries have changed: the whole state is saved soon, on this
 	// application's thread. Changes made before that save begins cost no further save; one
@@ -53,7 +73,10 @@ public:
 	// B_OK when "state" (or the file it links to) was replaced by a completely written
 	// document; otherwise the error, and the previous file is left as it was.
 	status_t SaveState();
-	void ReadState();
+	// B_NO_INIT when the state is sealed and no key is held: the header's parameters are then
+	// kept for the unlock. B_PERMISSION_DENIED when the key held does not open it. Either way
+	// nothing was read or changed. B_OK otherwise, whatever was found.
+	status_t ReadState();
 	void ReadWindowState(WnXmlStreamI& stream, string_vec& keys, string_vec& values);
 
 private:
@@ -62,11 +85,40 @@ private:
 	// A save found the state file changed by someone else since it was last read or written,
 	// or still changing: it merges first.
 	static const status_t kChangedOutside = B_BUSY;
+	// A sealed version that the key held does not open: damaged, not ours, or sealed with
+	// another passphrase.
+	static const status_t kCannotOpen = B_MISMATCHED_VALUES;
 	// Messages of the application's own.
 	enum
 	{
 		kCheckState = 'ckSt', // the folder has been quiet since a change was noticed
+		kIdleCheck = 'idCk',  // time to see whether the user has been away long enough
 	};
+	// A sealed state locks after this long without input.
+	static const bigtime_t kIdleLockDelay = 5 * 60 * 1000000LL;
+
+	// The sealed state (WnApplicationSeal.cpp).
+	// What the constructor does once the state can be read.
+	void StartWithState();
+	void ShowUnlockWin(const char* title, uint32 what);
+	void KeyTyped(BMessage* message, uint32 what);
+	void Protect(WnSealKey* key);
+	void RemoveProtection(WnSealKey* key);
+	void LockState();
+	void StartIdleWatch();
+	// The desktop keyring: a key kept there opens the state without a question (true once the
+	// state is read with it); one that does not open it is removed.
+	bool UnlockFromKeyring();
+	void RememberKey();
+	void ForgetKey();
+	void CheckIdle();
+	void CloseEntryWin();
+	// The plain document of a version read whole: plain bytes as they are, sealed ones opened
+	// with the key held. *plain is NULL for a plain version; the caller deletes it.
+	status_t OpenVersion(const BMallocIO* bytes, WnWipingIO** plain) const;
+	void CannotOpen(const BPath& path);
+	// Reads a sealed state file (bytes: it whole), opened with the key held.
+	status_t ReadSealed(BFile* file, const BPath& path, BMallocIO* bytes);
 
 	// Where every main window starts, before a stored frame moves it.
 	static BRect EntryWindowFrame() { return BRect(80, 80, 440, 380); }
@@ -75,6 +127,7 @@ private:
 	status_t SettingsFolder(BPath* folder);
 	status_t SettingsPath(const char* fileName, BPath* path);
 	bool WriteDocument(BPositionIO* stream);
+	status_t WriteSealedDocument(BPositionIO* sealed);
 	status_t ReplaceStateFile(const void* data, size_t length);
 	void RemoveLeftOvers(BDirectory& dir, const char* prefix);
 	status_t WriteTemporaryAndRename(const BPath& folder, const BPath& target, const char* prefix,
@@ -148,6 +201,19 @@ private:
 	node_ref fStateRef;
 	// A changed state file could not be read: nothing is saved over it until it can be.
 	bool fOutsideUnreadable;
+	// The key of a sealed state; NULL for a plain one.
+	WnSealKey* fKey;
+	std::atomic<bool> fSealed;
+	// The state was read and is shown: false while a sealed state waits for its key (at start,
+	// or locked), when nothing may be saved.
+	bool fStateRead;
+	// The parameters of the sealed state waiting for its key.
+	WnSealParameters* fWaitingParameters;
+	BMessenger fUnlockMessenger;
+	// The idle lock's delay (shortened for tests by WRENNICK_TEST_IDLE_LOCK_MS), and the
+	// timer that looks at the time since the last input.
+	bigtime_t fIdleDelay;
+	BMessageRunner* fIdleRunner;
 	// Conflict copies merged, removed once a save has put what they held in the state.
 	string_vec fCopiesTaken;
 	// Damaged conflict copies, left where they are and not taken in again.

@@ -15,8 +15,11 @@
 
 #include "WnEntryWindow.h"
 #include "WnReadReport.h"
+#include "WnSealKey.h"
+#include "WnSealedState.h"
 #include "WnStateReader.h"
 #include "WnWindow.h"
+#include "WnWipingIO.h"
 #include "WnXmlStream.h"
 
 #include <chrono>
@@ -56,6 +59,37 @@ public:
 	bool Failed() const { return fFailure != B_OK; }
 
 private:
+	status_t fFailure;
+};
+
+// The plain document of a sealed save: like DocumentBuffer, but in memory that is wiped.
+class WipingDocument : public WnWipingIO
+{
+public:
+	WipingDocument() : fFailure(B_OK) {}
+
+	virtual ssize_t Write(const void* buffer, size_t size)
+	{
+		return Checked(WnWipingIO::Write(buffer, size), size);
+	}
+
+	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
+	{
+		return Checked(WnWipingIO::WriteAt(position, buffer, size), size);
+	}
+
+	bool Failed() const { return fFailure != B_OK; }
+
+private:
+	ssize_t Checked(ssize_t result, size_t size)
+	{
+		if (fFailure != B_OK)
+			return fFailure;
+		if (result != (ssize_t)size)
+			fFailure = result < 0 ? (status_t)result : B_NO_MEMORY;
+		return result;
+	}
+
 	status_t fFailure;
 };
 
@@ -150,6 +184,10 @@ status_t WnApplication::SettingsPath(const char* fileName, BPath* path)
 
 status_t WnApplication::SaveState()
 {
+	// A sealed state not read yet (or locked) has nothing in memory to save, and its file
+	// stays as it is.
+	if (!fStateRead)
+		return B_OK;
 	if (fKeepFile || fOutsideUnreadable)
 		return B_NOT_ALLOWED;
 
@@ -162,8 +200,10 @@ status_t WnApplication::SaveState()
 		DocumentBuffer* document = new (std::nothrow) DocumentBuffer();
 		if (document == NULL)
 			status = B_NO_MEMORY;
-		else
+		else if (fKey == NULL)
 			status = WriteDocument(document) ? (status_t)B_OK : (status_t)B_NO_MEMORY;
+		else
+			status = WriteSealedDocument(document);
 		if (status == B_OK)
 			status = ReplaceStateFile(document->Buffer(), document->BufferLength());
 		if (status != B_OK && changed)
@@ -329,7 +369,25 @@ bool WnApplication::WriteDocument(BPositionIO* io)
 	if (stream.WriteEndTag("State") <= 0)
 		whole = false;
 	DocumentBuffer* document = dynamic_cast<DocumentBuffer*>(io);
-	return whole && (document == NULL || !document->Failed());
+	WipingDocument* wiping = dynamic_cast<WipingDocument*>(io);
+	return whole && (document == NULL || !document->Failed()) &&
+	       (wiping == NULL || !wiping->Failed());
+}
+
+// The document written in wiped memory, sealed with the key into sealed.
+status_t WnApplication::WriteSealedDocument(BPositionIO* sealed)
+{
+	WipingDocument* plain = new (std::nothrow) WipingDocument();
+	if (plain == NULL)
+		return B_NO_MEMORY;
+	status_t status = WriteDocument(plain) ? (status_t)B_OK : (status_t)B_NO_MEMORY;
+	if (status == B_OK)
+		status = WnSealedState::Seal(*fKey, plain->Buffer(), plain->BufferLength(), sealed);
+	delete plain;
+	DocumentBuffer* document = dynamic_cast<DocumentBuffer*>(sealed);
+	if (status == B_OK && document != NULL && document->Failed())
+		status = B_NO_MEMORY;
+	return status;
 }
 
 namespace {
@@ -365,7 +423,7 @@ bool SameBytes(BFile* a, BFile* b, off_t size, char* block)
 
 } // namespace
 
-void WnApplication::ReadState()
+status_t WnApplication::ReadState()
 {
 	BPath folder;
 	BPath path;
@@ -375,7 +433,7 @@ void WnApplication::ReadState()
 	// Without a settings folder no state can be there, and no save can be made. Memory that
 	// runs short says nothing of the file, which a later save could then replace unread.
 	if (status != B_OK && status != B_NO_MEMORY)
-		return;
+		return B_OK;
 	if (status == B_OK)
 		RemoveKilledSaves(path);
 	// A link is read where it points, as a save writes there. A file that may or may not be
@@ -385,7 +443,7 @@ void WnApplication::ReadState()
 		status = entry.SetTo(path.Path(), true);
 	if (status == B_OK) {
 		if (!entry.Exists())
-			return;
+			return B_OK;
 		if (entry.IsSymLink())
 			status = B_ENTRY_NOT_FOUND; // a link to nothing: what it names is gone
 		else if (entry.IsDirectory())
@@ -401,7 +459,7 @@ void WnApplication::ReadState()
 	if (status == B_NO_MEMORY) {
 		delete file;
 		TellShortage(path);
-		return;
+		return B_OK;
 	}
 	if (status != B_OK) {
 		delete file;
@@ -412,7 +470,24 @@ void WnApplication::ReadState()
 		       Format("Wrennick could not read its state file\n%s\n(%s).\n\nIt starts with no "
 		              "entries and leaves that file as it is: nothing is saved over it.",
 		              path.Path() != NULL ? path.Path() : kStateFile, strstatus(status)));
-		return;
+		return B_OK;
+	}
+
+	// A sealed file is read whole and opened before anything of it is acted on.
+	// Its start tells, so that a plain file is read only once.
+	char start[WnSealedState::kMagicLength];
+	ssize_t startLength = file->ReadAt(0, start, sizeof(start));
+	BMallocIO* base = NULL;
+	if (startLength > 0 && WnSealedState::IsSealed(start, startLength)) {
+		status = ReadWhole(path.Path(), &base);
+		if (status == B_OK)
+			status = ReadSealed(file, path, base);
+		else if (status == B_NO_MEMORY)
+			TellShortage(path);
+		else
+			CannotOpen(path);
+		delete file;
+		return status == B_PERMISSION_DENIED || status == B_NO_INIT ? status : (status_t)B_OK;
 	}
 
 	WnReadReport report;
@@ -421,9 +496,69 @@ void WnApplication::ReadState()
 	CheckWhatWasRead(file, path, report);
 	delete file;
 	// The version read is the base of the first merge and what the first save replaces.
-	BMallocIO* base = NULL;
 	if (ReadWhole(path.Path(), &base) == B_OK)
 		SetBase(base);
+	return B_OK;
+}
+
+// Takes bytes. A kept copy of a sealed file is a copy of its sealed bytes, as on the disk.
+status_t WnApplication::ReadSealed(BFile* file, const BPath& path, BMallocIO* bytes)
+{
+	WnSealParameters parameters;
+	status_t status =
+	    WnSealedState::ReadHeader(bytes->Buffer(), bytes->BufferLength(), &parameters);
+	if (status == B_OK && fKey == NULL) {
+		// Read once the key is known; the header says how to derive it.
+		delete bytes;
+		delete fWaitingParameters;
+		fWaitingParameters = new (std::nothrow) WnSealParameters(parameters);
+		if (fWaitingParameters != NULL)
+			return B_NO_INIT;
+		TellShortage(path);
+		return B_OK;
+	}
+	WnWipingIO* plain = NULL;
+	if (status == B_OK) {
+		plain = new (std::nothrow) WnWipingIO();
+		status = plain == NULL
+		             ? (status_t)B_NO_MEMORY
+		             : WnSealedState::Open(*fKey, bytes->Buffer(), bytes->BufferLength(), plain);
+	}
+	if (status == B_PERMISSION_DENIED) {
+		delete plain;
+		delete bytes;
+		return status;
+	}
+	if (status == B_NO_MEMORY) {
+		delete plain;
+		delete bytes;
+		TellShortage(path);
+		return B_OK;
+	}
+	if (status != B_OK) {
+		delete plain;
+		delete bytes;
+		CannotOpen(path);
+		return B_OK;
+	}
+	plain->Seek(0, SEEK_SET);
+	WnReadReport report;
+	WindowMaker maker(this);
+	WnStateReader::Read(plain, maker, &report);
+	delete plain;
+	CheckWhatWasRead(file, path, report);
+	SetBase(bytes);
+	return B_OK;
+}
+
+void WnApplication::CannotOpen(const BPath& path)
+{
+	KeepStateFile("it cannot be opened: damaged, or not a Wrennick state");
+	Notice("State file not opened",
+	       Format("The state file\n%s\ncannot be opened: damaged, or not a Wrennick state.\n\n"
+	              "Wrennick starts with no entries and leaves that file as it is: nothing is "
+	              "saved over it.",
+	              path.Path() != NULL ? path.Path() : kStateFile));
 }
 
 // Removes what saves killed before they ended left beside the state (or the file it links

@@ -18,7 +18,10 @@
 #include "WnEntryCollection.h"
 #include "WnEntryMerge.h"
 #include "WnEntryWindow.h"
+#include "WnSealKey.h"
+#include "WnSealedState.h"
 #include "WnStateReader.h"
+#include "WnWipingIO.h"
 
 #include <ctime>
 #include <new>
@@ -227,7 +230,8 @@ void WnApplication::PostponeCheck()
 
 void WnApplication::CheckState()
 {
-	if (fQuitting)
+	// A locked state is read again whole at unlock.
+	if (fQuitting || !fStateRead)
 		return;
 	bool merged = false;
 	status_t status = TakeInOutsideVersion(&merged);
@@ -287,6 +291,19 @@ status_t WnApplication::TakeInOutsideVersion(bool* merged)
 	bool whole = true;
 	bool keptOurs = false;
 	status = MergeVersion(theirs, fBase, false, &whole, &changes, &conflicts, &keptOurs);
+	if (status == kCannotOpen) {
+		delete theirs;
+		if (!wasUnreadable) {
+			TellLater("State file not read",
+			          FormatText("The state file\n%s\nwas changed by another program and cannot "
+			                     "be opened: damaged, or not a Wrennick state (or sealed with "
+			                     "another passphrase).\n\nNothing is saved over it until it can "
+			                     "be read again.",
+			                     target.Path()));
+		}
+		fOutsideUnreadable = true;
+		return status;
+	}
 	if (status != B_OK) {
 		delete theirs;
 		return status;
@@ -322,8 +339,16 @@ status_t WnApplication::MergeVersion(const BMallocIO* theirs, const BMallocIO* b
 	*changes = 0;
 	*conflicts = NULL;
 	WnEntryCollection theirEntries;
-	status_t status =
-	    WnStateReader::ReadEntries(theirs->Buffer(), theirs->BufferLength(), theirEntries);
+	WnWipingIO* plain = NULL;
+	status_t status = OpenVersion(theirs, &plain);
+	if (status != B_OK)
+		return status;
+	status =
+	    plain != NULL
+	        ? WnStateReader::ReadEntries(plain->Buffer(), plain->BufferLength(), theirEntries)
+	        : WnStateReader::ReadEntries(theirs->Buffer(), theirs->BufferLength(), theirEntries);
+	delete plain;
+	plain = NULL;
 	if (status == B_NO_MEMORY)
 		return status;
 	*whole = status == B_OK;
@@ -331,7 +356,19 @@ status_t WnApplication::MergeVersion(const BMallocIO* theirs, const BMallocIO* b
 
 	WnEntryCollection baseEntries;
 	if (base != NULL && !twoWay) {
-		status = WnStateReader::ReadEntries(base->Buffer(), base->BufferLength(), baseEntries);
+		status = OpenVersion(base, &plain);
+		if (status == B_NO_MEMORY)
+			return status;
+		// A base that no longer opens (the passphrase changed since) is no base: the merge
+		// then keeps both sides.
+		if (status != B_OK)
+			twoWay = true;
+		else if (plain != NULL)
+			status =
+			    WnStateReader::ReadEntries(plain->Buffer(), plain->BufferLength(), baseEntries);
+		else
+			status = WnStateReader::ReadEntries(base->Buffer(), base->BufferLength(), baseEntries);
+		delete plain;
 		if (status == B_NO_MEMORY)
 			return status;
 	}
@@ -357,6 +394,25 @@ status_t WnApplication::MergeVersion(const BMallocIO* theirs, const BMallocIO* b
 	*changes = merge.CountChanges();
 	*keptOurs = twoWay || merge.KeptOurs();
 	*conflicts = ConflictList(merge);
+	return B_OK;
+}
+
+status_t WnApplication::OpenVersion(const BMallocIO* bytes, WnWipingIO** plain) const
+{
+	*plain = NULL;
+	if (!WnSealedState::IsSealed(bytes->Buffer(), bytes->BufferLength()))
+		return B_OK;
+	if (fKey == NULL)
+		return kCannotOpen;
+	WnWipingIO* opened = new (std::nothrow) WnWipingIO();
+	if (opened == NULL)
+		return B_NO_MEMORY;
+	status_t status = WnSealedState::Open(*fKey, bytes->Buffer(), bytes->BufferLength(), opened);
+	if (status != B_OK) {
+		delete opened;
+		return status == B_NO_MEMORY ? (status_t)B_NO_MEMORY : kCannotOpen;
+	}
+	*plain = opened;
 	return B_OK;
 }
 
@@ -418,6 +474,12 @@ int32 WnApplication::TakeInConflictCopies()
 		delete copy;
 		if (conflicts != NULL)
 			TellTwoVersions(conflicts);
+		if (status == kCannotOpen) {
+			// Left where it is, as a damaged copy is, and not tried again.
+			char* kept = strdup(path.Path());
+			if (kept == NULL || fCopiesKept.Append(kept) != B_OK)
+				free(kept);
+		}
 		if (status != B_OK)
 			continue;
 		changes += added;

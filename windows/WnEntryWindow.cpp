@@ -2,6 +2,8 @@
 
 #include "WnEntryWindow.h"
 
+#include "WnApplication.h"
+
 #include <Alert.h>
 #include <AppDefs.h>
 #include <Button.h>
@@ -51,7 +53,8 @@ WnEntryWindow::WnEntryWindow(BRect frame)
     : WnWindow(frame, "WnEntryWindow", B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
                B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK, B_CURRENT_WORKSPACE),
       fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL), fStatus(NULL),
-      fChangePending(false), fEntryMenu(NULL), fCopyMenu(NULL), fUndoSteps(kUndoLimit)
+      fChangePending(false), fEntryMenu(NULL), fCopyMenu(NULL), fFileMenu(NULL),
+      fUndoSteps(kUndoLimit)
 {
 	fEntries = new (std::nothrow) WnEntryCollection();
 	SetTitle("Wrennick");
@@ -77,6 +80,7 @@ WnEntryWindow::WnEntryWindow(BRect frame)
 	paste_button_T = AddLabel(BPoint(192, urlCorner.y + 10), "Copy to paste buffer");
 
 	EntrySelected();
+	UpdateFileMenu();
 	SetSizeLimits(buttonsCorner.x, 100000, 133, 100000);
 }
 
@@ -93,6 +97,12 @@ void WnEntryWindow::AddMainMenu()
 	if (fileMenu != NULL) {
 		AddMenuItem(fileMenu, "About", B_ABOUT_REQUESTED, 'A');
 		fileMenu->AddSeparatorItem();
+		AddMenuItem(fileMenu, "Protect with Passphrase…", WnApplication::kAskProtect, 0);
+		AddMenuItem(fileMenu, "Change Passphrase…", WnApplication::kAskChange, 0);
+		AddMenuItem(fileMenu, "Remove Protection…", WnApplication::kAskRemove, 0);
+		AddMenuItem(fileMenu, "Forget on this computer", WnApplication::kAskForget, 0);
+		AddMenuItem(fileMenu, "Lock", WnApplication::kLock, 'L');
+		fileMenu->AddSeparatorItem();
 		AddMenuItem(fileMenu, "Quit", B_QUIT_REQUESTED, 'Q');
 		// The item owns its menu: deleting it deletes both.
 		BMenuItem* fileItem = new (std::nothrow) BMenuItem(fileMenu, NULL);
@@ -100,6 +110,8 @@ void WnEntryWindow::AddMainMenu()
 			delete fileMenu;
 		else if (!menuBar->AddItem(fileItem))
 			delete fileItem;
+		else
+			fFileMenu = fileMenu;
 	}
 	AddEntryMenu(menuBar);
 	AddChild(menuBar);
@@ -448,4 +460,37 @@ void WnEntryWindow::GoWeb() const
 	// The URL as stored, as the one argument; the launch's result is not looked at.
 	char* args[] = {const_cast<char*>(entry->Url()), NULL};
 	be_roster->Launch(kWebType, 1, args, NULL);
+}
+
+void WnEntryWindow::UpdateFileMenu()
+{
+	if (fFileMenu == NULL)
+		return;
+	WnApplication* application = dynamic_cast<WnApplication*>(be_app);
+	bool sealed = application != NULL && application->IsSealed();
+	BMenuItem* item;
+	if ((item = fFileMenu->FindItem(WnApplication::kAskProtect)) != NULL)
+		item->SetEnabled(!sealed);
+	if ((item = fFileMenu->FindItem(WnApplication::kAskChange)) != NULL)
+		item->SetEnabled(sealed);
+	if ((item = fFileMenu->FindItem(WnApplication::kAskRemove)) != NULL)
+		item->SetEnabled(sealed);
+	if ((item = fFileMenu->FindItem(WnApplication::kAskForget)) != NULL)
+		item->SetEnabled(sealed);
+	if ((item = fFileMenu->FindItem(WnApplication::kLock)) != NULL)
+		item->SetEnabled(sealed);
+}
+
+void WnEntryWindow::CloseEditor()
+{
+	if (!fPropertiesMessenger.LockTarget())
+		return;
+	BLooper* looper = NULL;
+	fPropertiesMessenger.Target(&looper);
+	fPropertiesMessenger = BMessenger();
+	BWindow* window = dynamic_cast<BWindow*>(looper);
+	if (window != NULL)
+		window->Quit();
+	else if (looper != NULL)
+		looper->Unlock();
 }

@@ -33,6 +33,8 @@ public:
 		UNDO = 'undo',
 		// An undo step that removes the entry "name" again (it was new).
 		UNDO_ADDED = 'unAd',
+		// The state was protected or its protection removed: the File menu follows.
+		PROTECTION_CHANGED = 'prCh',
 	};
 
 	WnEntryWindow(BRect frame);
@@ -85,6 +87,10 @@ public:
 	// Enables the "Entry" menu's items as the buttons are, and lists the pairs under "Copy".
 	void UpdateEntryMenu(WnEntry* entry, bool selection);
 	void UpdateUndoItem();
+	// Enables the protection's items as they apply to the state now.
+	void UpdateFileMenu();
+	// Closes the entry editor, if open, without a word: what it held is dropped.
+	void CloseEditor();
 
 	// The list rows and the count text.
 	void SynchronizeEntryItems();
@@ -118,6 +124,7 @@ private:
 	bool fChangePending;
 	BMenu* fEntryMenu;
 	BMenu* fCopyMenu;
+	BMenu* fFileMenu;
 	WnUndoStack fUndoSteps;
 };
 

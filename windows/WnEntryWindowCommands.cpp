@@ -58,6 +58,17 @@ void WnEntryWindow::MessageReceived(BMessage* message)
 	case FIND_ENTRY:
 		FindEntry();
 		break;
+	case WnApplication::kAskProtect:
+	case WnApplication::kAskChange:
+	case WnApplication::kAskRemove:
+	case WnApplication::kLock:
+	case WnApplication::kAskForget:
+		if (be_app != NULL)
+			be_app->PostMessage(message->what);
+		break;
+	case PROTECTION_CHANGED:
+		UpdateFileMenu();
+		break;
 	case UNDO:
 		Undo();
 		break;

@@ -4,6 +4,7 @@
 
 #include "Display.h"
 
+#include <string.h>
 #include <string>
 
 BClipboard* be_clipboard = NULL;
@@ -49,4 +50,18 @@ status_t BClipboard::Commit()
 BMessage* BClipboard::Data() const
 {
 	return fData;
+}
+
+void BClipboard::ForgetSecret()
+{
+	// The copy kept here goes too, wiped: nothing else of the secret is left in the process.
+	if (fLock.Lock()) {
+		const void* bytes = NULL;
+		ssize_t length = 0;
+		if (fData->FindData("text/plain", B_MIME_TYPE, &bytes, &length) == B_OK && length > 0)
+			memset(const_cast<void*>(bytes), 0, (size_t)length);
+		fData->MakeEmpty();
+		fLock.Unlock();
+	}
+	display::ClipboardForgetSecretNow();
 }

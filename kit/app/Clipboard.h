@@ -24,6 +24,10 @@ public:
 	status_t Clear();
 	status_t Commit();
 	BMessage* Data() const;
+	// Clears the desktop's clipboard now if it still holds the secret last committed, as the
+	// delay would later (whatever was copied since, elsewhere, is left alone), and wipes and
+	// empties the data message.
+	void ForgetSecret();
 
 private:
 	BClipboard(const BClipboard&);

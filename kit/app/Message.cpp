@@ -196,6 +196,19 @@ status_t BMessage::FindBool(const char* name, bool* value) const
 	return B_OK;
 }
 
+status_t BMessage::FindPointer(const char* name, void** pointer) const
+{
+	const void* data = NULL;
+	ssize_t size = 0;
+	status_t status = FindItem(name, B_POINTER_TYPE, 0, &data, &size);
+	if (status != B_OK)
+		return status;
+	if (size != (ssize_t)sizeof(void*))
+		return B_BAD_TYPE;
+	memcpy(pointer, data, sizeof(void*));
+	return B_OK;
+}
+
 status_t BMessage::FindData(const char* name, type_code type, const void** data,
                             ssize_t* numBytes) const
 {

@@ -37,6 +37,7 @@ public:
 	status_t FindInt32(const char* name, int32* value) const;
 	status_t FindInt64(const char* name, int64* value) const;
 	status_t FindBool(const char* name, bool* value) const;
+	status_t FindPointer(const char* name, void** pointer) const;
 	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
 
 private:

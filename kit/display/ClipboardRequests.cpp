@@ -89,4 +89,12 @@ bool ClipboardSetText(const std::string& bytes)
 	});
 }
 
+void ClipboardForgetSecretNow()
+{
+	QueryOr(false, [] {
+		ClipboardForgetSecret();
+		return true;
+	});
+}
+
 } // namespace display

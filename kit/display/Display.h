@@ -18,6 +18,7 @@
 #include <InterfaceDefs.h>
 #include <Rect.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,6 +100,7 @@ enum ViewKind
 	VIEW_LIST,
 	VIEW_SCROLL,
 	VIEW_MENU_BAR,
+	VIEW_CHECK_BOX,
 };
 
 struct ViewParams
@@ -115,6 +117,7 @@ struct ViewParams
 	bool enabled = true;
 	float divider = 0;
 	bool hideTyping = false; // a text control's field shows bullets
+	bool checked = false;    // a check box is ticked
 	bool scrollHorizontal = false;
 	bool scrollVertical = false;
 	std::vector<std::string> rows; // a list's rows when it is created
@@ -132,6 +135,7 @@ void ViewSetHidden(Peer* view, bool hidden);
 void ViewSetColor(Peer* view, rgb_color color);
 void ViewSetLabel(Peer* view, const std::string& label);
 void ViewSetEnabled(Peer* view, bool enabled);
+void ViewSetChecked(Peer* view, bool checked);
 // The name a screen reader gets for the view (empty: from what it shows, its label or text) and
 // its tool tip, which is also its description.
 void ViewSetAccessible(Peer* view, const std::string& name, const std::string& toolTip);
@@ -190,6 +194,11 @@ BRect ScreenFrame(Peer* window, BRect last);
 // managers. 30 seconds later, and when the display closes, the clipboard is cleared if it still
 // holds those bytes.
 bool ClipboardSetText(const std::string& bytes);
+// Microseconds since the user's last input to any of the program's windows (0 before the
+// display is open).
+int64_t IdleTime();
+// Takes the secret last published off the clipboard now, if the clipboard still holds it.
+void ClipboardForgetSecretNow();
 
 // A single-launch application started again: un-minimizes, raises and activates the shown
 // window, handing the desktop the second start's launch tokens when it has them

@@ -16,6 +16,7 @@
 #include <WindowList.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -294,6 +295,40 @@ void ReadSignals()
 	PostUnattendedQuit();
 }
 
+// When the user last pressed a key, a mouse button or the wheel, or moved the mouse over one
+// of the program's windows, in microseconds of the steady clock.
+std::atomic<int64_t> gLastInput(0);
+
+int64_t SteadyMicroseconds()
+{
+	return std::chrono::duration_cast<std::chrono::microseconds>(
+	           std::chrono::steady_clock::now().time_since_epoch())
+	    .count();
+}
+
+// Sees every event before its widget does, and keeps nothing but the time of input.
+class InputWatch : public QObject
+{
+public:
+	explicit InputWatch(QObject* parent) : QObject(parent) {}
+
+	bool eventFilter(QObject* watched, QEvent* event) override
+	{
+		switch (event->type()) {
+		case QEvent::KeyPress:
+		case QEvent::MouseButtonPress:
+		case QEvent::MouseMove:
+		case QEvent::Wheel:
+		case QEvent::TouchBegin:
+			gLastInput.store(SteadyMicroseconds());
+			break;
+		default:
+			break;
+		}
+		return QObject::eventFilter(watched, event);
+	}
+};
+
 void ThreadMain()
 {
 	gState.threadId.store(std::this_thread::get_id());
@@ -317,6 +352,8 @@ void ThreadMain()
 	gHeldBack.clear();
 
 	app->setQuitOnLastWindowClosed(false);
+	gLastInput.store(SteadyMicroseconds());
+	app->installEventFilter(new InputWatch(app));
 	SetUpLook(app);
 	InitAppIconResource();
 	app->setWindowIcon(AppIcon());
@@ -595,6 +632,15 @@ bool IsLost()
 int32 NewId()
 {
 	return gState.nextId.fetch_add(1);
+}
+
+int64_t IdleTime()
+{
+	int64_t last = gLastInput.load();
+	if (last == 0)
+		return 0;
+	int64_t idle = SteadyMicroseconds() - last;
+	return idle > 0 ? idle : 0;
 }
 
 } // namespace display

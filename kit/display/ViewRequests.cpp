@@ -4,6 +4,7 @@
 #include "Display.h"
 #include "Requests.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -29,6 +30,9 @@ void ApplyLabel(ViewKind kind, QWidget* widget, const std::string& label)
 		break;
 	case VIEW_STRING:
 		static_cast<QLabel*>(widget)->setText(FromUtf8(label));
+		break;
+	case VIEW_CHECK_BOX:
+		static_cast<QCheckBox*>(widget)->setText(Literal(label));
 		break;
 	case VIEW_TEXT_CONTROL:
 		static_cast<TextControlWidget*>(widget)->SetLabel(FromUtf8(label));
@@ -62,6 +66,14 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 		QObject::connect(button, &QPushButton::clicked,
 		                 [token, id] { PostEvent(token, KIT_INVOKED, id); });
 		return button;
+	}
+	case VIEW_CHECK_BOX: {
+		QCheckBox* box = new QCheckBox(parent);
+		box->setChecked(params.checked);
+		// The kit's value follows each click, which the box has shown already.
+		QObject::connect(box, &QCheckBox::clicked,
+		                 [token, id] { PostEvent(token, KIT_INVOKED, id); });
+		return box;
 	}
 	case VIEW_TEXT_CONTROL: {
 		TextControlWidget* control = new TextControlWidget(parent);
@@ -218,6 +230,12 @@ void ViewSetAccessible(Peer* view, const std::string& name, const std::string& t
 void ViewSetEnabled(Peer* view, bool enabled)
 {
 	CommandOn(view, [enabled](QWidget* widget) { widget->setEnabled(enabled); });
+}
+
+void ViewSetChecked(Peer* view, bool checked)
+{
+	CommandOn(view,
+	          [checked](QWidget* widget) { static_cast<QCheckBox*>(widget)->setChecked(checked); });
 }
 
 void ViewMakeFocus(Peer* view, bool focus)

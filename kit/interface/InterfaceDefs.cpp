@@ -27,3 +27,8 @@ rgb_color ui_color(color_which which)
 	display::PaletteColor(which, &color);
 	return color;
 }
+
+bigtime_t idle_time()
+{
+	return display::IdleTime();
+}

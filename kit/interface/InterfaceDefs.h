@@ -20,6 +20,9 @@ enum color_which
 };
 
 rgb_color ui_color(color_which which);
+// Microseconds since the user last typed, clicked or moved the mouse in one of the
+// application's windows (0 until its display is open).
+bigtime_t idle_time();
 
 // Resizing modes: the edges of its parent whose distance a view keeps when the parent is
 // resized. A mode naming neither left nor right follows the left; neither top nor bottom, the top.

@@ -1,5 +1,7 @@
 #include <Window.h>
 
+#include <CheckBox.h>
+
 #include <Button.h>
 #include <ListView.h>
 #include <MenuBar.h>
@@ -181,8 +183,10 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	switch (message->what) {
 	case display::KIT_INVOKED:
 		if (message->FindInt32("id", &id) == B_OK) {
-			if (BControl* control =
-			        dynamic_cast<BControl*>(fWindowPrivate->fRoot->Private()->FindById(id)))
+			BView* view = fWindowPrivate->fRoot->Private()->FindById(id);
+			if (BCheckBox* box = dynamic_cast<BCheckBox*>(view))
+				box->Clicked();
+			else if (BControl* control = dynamic_cast<BControl*>(view))
 				control->Invoke();
 		}
 		return;

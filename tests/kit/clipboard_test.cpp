@@ -141,6 +141,21 @@ TEST_F(Clipboard, ACopiedValueIsClearedAfterTheDelayUnlessSomethingElseWasCopied
 	EXPECT_TRUE(ClipboardBecomes("", 5000));
 }
 
+TEST_F(Clipboard, ForgetSecretClearsOurValueNowAndLeavesAnotherProgramsText)
+{
+	ASSERT_EQ(B_OK, Copy(kValue));
+	be_clipboard->ForgetSecret();
+	EXPECT_EQ("", DesktopClipboard("text/plain"));
+	ASSERT_TRUE(be_clipboard->Lock());
+	EXPECT_EQ(0, be_clipboard->Data()->CountNames(B_ANY_TYPE));
+	be_clipboard->Unlock();
+
+	ASSERT_EQ(B_OK, Copy(kValue));
+	SomeoneCopies("the user's own");
+	be_clipboard->ForgetSecret();
+	EXPECT_EQ("the user's own", DesktopClipboard("text/plain"));
+}
+
 TEST_F(Clipboard, AnUnusableTestDelayFallsBackToTheRealOne)
 {
 	// An unusable test value falls back to the real delay: the value is still there after a

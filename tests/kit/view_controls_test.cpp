@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 
 #include <Button.h>
+#include <CheckBox.h>
 #include <ListItem.h>
 #include <ListView.h>
 #include <MenuBar.h>
@@ -15,6 +16,7 @@
 #include "Widgets.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -73,6 +75,41 @@ TEST_F(Controls, AClickedButtonPostsACopyOfItsMessageToItsWindow)
 	EXPECT_FALSE(driver::Click(button));
 	ASSERT_TRUE(driver::Settle());
 	EXPECT_EQ(2u, fJournal.Of("w", 'btn!').size());
+}
+
+// Each click flips the value, as the box shows it, and then posts the message; SetValue shows.
+TEST_F(Controls, ACheckBoxFollowsEachClickAndPostsItsMessage)
+{
+	// A frame its label fills: the click at its middle lands on the box.
+	BCheckBox* box =
+	    new BCheckBox(BRect(10, 10, 89, 34), "box", "Remember this", new BMessage('box!'));
+	RecordingWindow* window = ShowWindow(kFrame, "w", [box](BWindow* w) { w->AddChild(box); });
+	auto shown = [box] {
+		bool checked = false;
+		display::RunSync([box, &checked] { checked = WidgetFor<QCheckBox>(box)->isChecked(); });
+		return checked;
+	};
+	EXPECT_FALSE(shown());
+
+	ASSERT_TRUE(driver::Click(box));
+	ASSERT_TRUE(driver::Settle());
+	ASSERT_EQ(1u, fJournal.Of("w", 'box!').size());
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(B_CONTROL_ON, box->Value());
+	window->Unlock();
+	EXPECT_TRUE(shown());
+
+	ASSERT_TRUE(driver::Click(box));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(2u, fJournal.Of("w", 'box!').size());
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(B_CONTROL_OFF, box->Value());
+	box->SetValue(B_CONTROL_ON);
+	window->Unlock();
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_TRUE(shown());
+	// Set by the program, it sends nothing.
+	EXPECT_EQ(2u, fJournal.Of("w", 'box!').size());
 }
 
 TEST_F(Controls, LabelsAreShownAsTheyAreSet)

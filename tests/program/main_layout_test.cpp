@@ -14,6 +14,7 @@
 
 #include "Driver.h"
 #include "ProgramHarness.h"
+#include "WnApplication.h"
 
 #include <string.h>
 
@@ -180,14 +181,39 @@ TEST_F(MainLayout, TheWindowIsADocumentWindowWithAFileMenu)
 	EXPECT_STREQ(bar->ItemAt(0)->Label(), "File");
 	EXPECT_EQ(bar->ItemAt(0)->Message(), nullptr);
 	EXPECT_EQ(file->Layout(), B_ITEMS_IN_COLUMN);
-	ASSERT_EQ(file->CountItems(), 3);
-	EXPECT_STREQ(file->ItemAt(0)->Label(), "About");
-	EXPECT_EQ(file->ItemAt(0)->Command(), (uint32)B_ABOUT_REQUESTED);
-	EXPECT_EQ(file->ItemAt(0)->Shortcut(), 'A');
-	EXPECT_TRUE(file->ItemAt(1)->IsSeparator());
-	EXPECT_STREQ(file->ItemAt(2)->Label(), "Quit");
-	EXPECT_EQ(file->ItemAt(2)->Command(), (uint32)B_QUIT_REQUESTED);
-	EXPECT_EQ(file->ItemAt(2)->Shortcut(), 'Q');
+	// The protection's items as they apply to a plain state: only Protect.
+	struct FileItem
+	{
+		const char* label; // NULL: a separator
+		uint32 command;
+		char shortcut;
+		bool enabled;
+	};
+	const FileItem fileItems[] = {
+	    {"About", B_ABOUT_REQUESTED, 'A', true},
+	    {NULL, 0, 0, true},
+	    {"Protect with Passphrase…", WnApplication::kAskProtect, 0, true},
+	    {"Change Passphrase…", WnApplication::kAskChange, 0, false},
+	    {"Remove Protection…", WnApplication::kAskRemove, 0, false},
+	    {"Forget on this computer", WnApplication::kAskForget, 0, false},
+	    {"Lock", WnApplication::kLock, 'L', false},
+	    {NULL, 0, 0, true},
+	    {"Quit", B_QUIT_REQUESTED, 'Q', true},
+	};
+	ASSERT_EQ(file->CountItems(), (int32)(sizeof(fileItems) / sizeof(fileItems[0])));
+	for (int32 i = 0; i < file->CountItems(); i++) {
+		SCOPED_TRACE(i);
+		const FileItem& wanted = fileItems[i];
+		BMenuItem* item = file->ItemAt(i);
+		if (wanted.label == NULL) {
+			EXPECT_TRUE(item->IsSeparator());
+			continue;
+		}
+		EXPECT_STREQ(item->Label(), wanted.label);
+		EXPECT_EQ(item->Command(), wanted.command);
+		EXPECT_EQ(item->Shortcut(), wanted.shortcut);
+		EXPECT_EQ(item->IsEnabled(), wanted.enabled);
+	}
 
 	// Beside it, "Entry": the buttons' commands and the keyboard's own, with their keys.
 	BMenu* entry = bar->ItemAt(1)->Submenu();

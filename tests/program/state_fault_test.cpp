@@ -6,15 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <DataIO.h>
 #include <Message.h>
+#include <TextControl.h>
 #include <Window.h>
 
 #include "Driver.h"
 #include "Faults.h"
 #include "ProgramHarness.h"
 #include "WnApplication.h"
+#include "WnSealKey.h"
+#include "WnSealedState.h"
+#include "WnWipingIO.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -99,6 +105,37 @@ std::vector<std::string> FilesStartingWith(const std::string& folder, const std:
 	return names;
 }
 
+const char* const kPassphrase = "fault sweep passphrase";
+
+// The document sealed with kPassphrase, at the lowest limits a header may record.
+std::string SealDocument(const std::string& plain)
+{
+	WnSealParameters parameters;
+	WnSealKey key;
+	BMallocIO out;
+	if (WnSealKey::NewParameters(&parameters, WnSealKey::kMinOpsLimit, WnSealKey::kMinMemLimit) !=
+	        B_OK ||
+	    key.Derive(kPassphrase, strlen(kPassphrase), parameters) != B_OK ||
+	    WnSealedState::Seal(key, plain.data(), plain.size(), &out) != B_OK)
+		return "";
+	return std::string((const char*)out.Buffer(), out.BufferLength());
+}
+
+// The plain document of a file sealed with kPassphrase; "" when it is not one that opens.
+std::string OpenSealed(const std::string& sealed)
+{
+	WnSealParameters parameters;
+	if (!WnSealedState::IsSealed(sealed.data(), sealed.size()) ||
+	    WnSealedState::ReadHeader(sealed.data(), sealed.size(), &parameters) != B_OK)
+		return "";
+	WnSealKey key;
+	WnWipingIO plain;
+	if (key.Derive(kPassphrase, strlen(kPassphrase), parameters) != B_OK ||
+	    WnSealedState::Open(key, sealed.data(), sealed.size(), &plain) != B_OK)
+		return "";
+	return std::string((const char*)plain.Buffer(), plain.BufferLength());
+}
+
 void MakeFolders(ProgramHarness& program)
 {
 	ASSERT_EQ(mkdir((program.Home().ConfigDir() + "/Hollowfen").c_str(), 0700), 0);
@@ -114,11 +151,24 @@ const char* KindName(faults::Kind kind)
 class StateSaveFaults : public testing::Test
 {
 protected:
-	void SetUp() override
+	void SetUp() override { StartOn(OriginalState()); }
+
+	// Starts on the file's content; a sealed one is unlocked with kPassphrase first.
+	void StartOn(const std::string& file)
 	{
 		MakeFolders(fProgram);
-		ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), OriginalState()));
+		ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), file));
 		ASSERT_TRUE(fProgram.Start());
+		if (fSealed) {
+			BWindow* unlock = driver::WindowTitled("Unlock Wrennick");
+			ASSERT_NE(unlock, nullptr);
+			std::vector<BView*> fields = ViewsNamed(unlock, "text:passphrase");
+			ASSERT_FALSE(fields.empty());
+			ASSERT_TRUE(driver::Type(dynamic_cast<BTextControl*>(fields[0]), kPassphrase));
+			ASSERT_TRUE(driver::PressKey(unlock, "Return"));
+			for (int i = 0; i < 500 && fProgram.MainWindow() == NULL; i++)
+				ASSERT_TRUE(driver::Settle());
+		}
 		fWindow = fProgram.MainWindow();
 		ASSERT_NE(fWindow, nullptr);
 		ASSERT_TRUE(FilesStartingWith(fProgram.SettingsDir(), "state.kept").empty())
@@ -131,7 +181,20 @@ protected:
 		entry.AddString("value", "sam");
 		ASSERT_EQ(fWindow->PostMessage(&entry), B_OK);
 		ASSERT_TRUE(driver::Settle());
-		ASSERT_TRUE(WaitForContent(fProgram.StatePath(), StateWithShop())) << Content();
+		if (fSealed) {
+			for (int i = 0; i < 500 && Document(Content()) != StateWithShop(); i++)
+				ASSERT_TRUE(driver::Settle());
+			ASSERT_EQ(Document(Content()), StateWithShop());
+		} else {
+			ASSERT_TRUE(WaitForContent(fProgram.StatePath(), StateWithShop())) << Content();
+		}
+	}
+
+	// The plain document of the file's content: opened, for a sealed state, which a sealed
+	// state's file always is ("" otherwise, and for one that does not open).
+	std::string Document(const std::string& content)
+	{
+		return fSealed ? OpenSealed(content) : content;
 	}
 
 	std::string Content()
@@ -182,19 +245,22 @@ protected:
 			if (!fired) {
 				EXPECT_EQ(status, B_OK);
 				EXPECT_NE(after, previous) << "the save did not replace the file";
-				EXPECT_EQ(WithoutFrame(after), WithoutFrame(StateWithShop()));
+				EXPECT_EQ(WithoutFrame(Document(after)), WithoutFrame(StateWithShop()));
 				return counted;
 			}
 
 			// What this save would have written: the same save again, without the fault.
 			EXPECT_EQ(fProgram.SaveNow(), B_OK);
 			std::string written = Content();
-			EXPECT_EQ(WithoutFrame(written), WithoutFrame(StateWithShop()));
-			EXPECT_NE(FrameOf(written), FrameOf(previous)) << "the move did not show";
+			EXPECT_EQ(WithoutFrame(Document(written)), WithoutFrame(StateWithShop()));
+			EXPECT_NE(FrameOf(Document(written)), FrameOf(Document(previous)))
+			    << "the move did not show";
+			// A sealed save's bytes differ every time (a fresh nonce): its document is compared.
 			if (status == B_OK)
-				EXPECT_TRUE(after == written) << "a save said B_OK but the file is not the "
-				                                 "whole new document:\n"
-				                              << after;
+				EXPECT_TRUE(Document(after) == Document(written))
+				    << "a save said B_OK but the file is not the "
+				       "whole new document:\n"
+				    << after;
 			else
 				EXPECT_TRUE(after == previous)
 				    << "a save that failed (" << status << ") changed the file:\n"
@@ -209,7 +275,38 @@ protected:
 
 	ProgramHarness fProgram;
 	BWindow* fWindow = nullptr;
+	bool fSealed = false;
 };
+
+// The same on a state protected with a passphrase: the seal's allocations and writes fail too,
+// and the file is always either the previous sealed one or the whole new one, sealed.
+class SealedSaveFaults : public StateSaveFaults
+{
+protected:
+	void SetUp() override
+	{
+		fSealed = true;
+		setenv("WRENNICK_TEST_LIGHT_KEYS", "1", 1);
+		StartOn(SealDocument(OriginalState()));
+	}
+
+	void TearDown() override { unsetenv("WRENNICK_TEST_LIGHT_KEYS"); }
+};
+
+TEST_F(SealedSaveFaults, EveryFailedAllocationKeepsThePreviousFile)
+{
+	EXPECT_GT(Sweep(faults::kAllocation, false, ENOMEM), 10);
+}
+
+TEST_F(SealedSaveFaults, EveryFailedWriteKeepsThePreviousFile)
+{
+	EXPECT_GE(Sweep(faults::kWrite, false, EIO), 5);
+}
+
+TEST_F(SealedSaveFaults, AFullDiskFromTheNthWriteOnKeepsThePreviousFile)
+{
+	EXPECT_GE(Sweep(faults::kWrite, true, ENOSPC), 5);
+}
 
 TEST_F(StateSaveFaults, EveryFailedAllocationKeepsThePreviousFile)
 {
