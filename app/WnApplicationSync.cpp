@@ -294,12 +294,12 @@ status_t WnApplication::TakeInOutsideVersion(bool* merged)
 	if (status == kCannotOpen) {
 		delete theirs;
 		if (!wasUnreadable) {
-			TellLater("State file not read",
-			          FormatText("The state file\n%s\nwas changed by another program and cannot "
-			                     "be opened: damaged, or not a Wrennick state (or sealed with "
-			                     "another passphrase).\n\nNothing is saved over it until it can "
-			                     "be read again.",
-			                     target.Path()));
+			Tell("State file not read",
+			     Format("The state file\n%s\nwas changed by another program and cannot "
+			            "be opened: damaged, or not a Wrennick state (or sealed with "
+			            "another passphrase).\n\nNothing is saved over it until it can "
+			            "be read again.",
+			            target.Path()));
 		}
 		fOutsideUnreadable = true;
 		return status;
