@@ -64,7 +64,12 @@ int RunCopy(const std::string& config, char letter)
 		entry.AddString("value", std::string(2000, letter).c_str());
 		if (window->PostMessage(&entry) != B_OK || !driver::WaitForLooper(window))
 			return 5;
-		if (program.SaveNow() != B_OK)
+		// A save that met the other copy's saves too often in a row gives up, as it tells a
+		// user; the program saves again at the next change, as this does.
+		status_t saved = B_BUSY;
+		for (int attempt = 0; attempt < 20 && saved == B_BUSY; attempt++)
+			saved = program.SaveNow();
+		if (saved != B_OK)
 			return 6;
 	}
 	return program.Quit() ? 0 : 7;
