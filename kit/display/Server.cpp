@@ -555,6 +555,10 @@ void Open()
 		fprintf(stderr, "%s\n", NoDisplayLine().c_str());
 		exit(1);
 	}
+	// Qt's own event loop rather than GLib's: GLib ends the process by itself when one of its
+	// allocations fails, before the kit can say that memory ran out. Set before the display
+	// thread starts, while no other thread of the kit reads the environment.
+	setenv("QT_NO_GLIB", "1", 0);
 	gState.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 	termination_signals::Install();
 	{

@@ -10,13 +10,21 @@
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
 # A /tmp of its own, so that the folder planted there meets no other run. Without the rights
-# for a mount namespace, the real /tmp, where the planted folder is removed at the end.
+# for a mount namespace, or when the script, the program or the build live under /tmp (a
+# checkout there, which a /tmp of its own would hide), the real /tmp, where the planted folder
+# is removed at the end.
 if [ -z "${WN_PRIVATE_TMP:-}" ]; then
 	if [ "$(id -u)" -ne 0 ]; then
 		echo "SKIP: planting a folder of another user needs root (CI runs as root)"
 		exit 77
 	fi
-	if unshare --mount --propagation private true 2>/dev/null; then
+	under_tmp=no
+	for place in "$0" "$1" "$2"; do
+		case "$(realpath -m -- "$place")/" in
+		/tmp/*) under_tmp=yes ;;
+		esac
+	done
+	if [ "$under_tmp" = no ] && unshare --mount --propagation private true 2>/dev/null; then
 		exec env WN_PRIVATE_TMP=own unshare --mount --propagation private \
 			sh -c 'mount -t tmpfs -o mode=1777 wn-e2e-tmp /tmp && exec bash "$0" "$@"' "$0" "$@"
 	fi
