@@ -18,50 +18,50 @@ namespace {
 const char MARK[] = " (this computer, 2026-12-25)";
 
 // An entry as the test writes it: no URL is not an empty URL.
-struct Spec
+struct Written
 {
 	std::string name;
 	bool hasUrl;
 	std::string url;
 	Pairs pairs;
 
-	bool operator==(const Spec& other) const
+	bool operator==(const Written& other) const
 	{
 		return name == other.name && hasUrl == other.hasUrl && url == other.url &&
 		       pairs == other.pairs;
 	}
 };
 
-typedef std::vector<Spec> Version;
+typedef std::vector<Written> Version;
 
-Spec E(const std::string& name, const Pairs& pairs = Pairs())
+Written E(const std::string& name, const Pairs& pairs = Pairs())
 {
-	return Spec{name, false, "", pairs};
+	return Written{name, false, "", pairs};
 }
 
-Spec U(const std::string& name, const std::string& url, const Pairs& pairs = Pairs())
+Written U(const std::string& name, const std::string& url, const Pairs& pairs = Pairs())
 {
-	return Spec{name, true, url, pairs};
+	return Written{name, true, url, pairs};
 }
 
-void PrintTo(const Spec& spec, std::ostream* out)
+void PrintTo(const Written& written, std::ostream* out)
 {
-	*out << testing::PrintToString(spec.name);
-	if (spec.hasUrl)
-		*out << " url " << testing::PrintToString(spec.url);
-	for (const auto& pair : spec.pairs)
+	*out << testing::PrintToString(written.name);
+	if (written.hasUrl)
+		*out << " url " << testing::PrintToString(written.url);
+	for (const auto& pair : written.pairs)
 		*out << " " << testing::PrintToString(pair.first) << "="
 		     << testing::PrintToString(pair.second);
 }
 
 void fill(WnEntryCollection& collection, const Version& version)
 {
-	for (const Spec& spec : version) {
+	for (const Written& written : version) {
 		WnEntry* entry = new WnEntry;
-		entry->SetName(spec.name.c_str());
-		if (spec.hasUrl)
-			entry->SetUrl(spec.url.c_str());
-		for (const auto& pair : spec.pairs)
+		entry->SetName(written.name.c_str());
+		if (written.hasUrl)
+			entry->SetUrl(written.url.c_str());
+		for (const auto& pair : written.pairs)
 			entry->AddKeyValue(pair.first.c_str(), pair.second.c_str());
 		collection.AddEntry(entry);
 	}
@@ -73,12 +73,12 @@ Version version_of(WnEntryCollection& collection)
 	Version version;
 	for (unsigned long i = 0; collection.EntryAt(i) != NULL; i++) {
 		WnEntry* entry = collection.EntryAt(i);
-		Spec spec{entry->Name(), entry->Url() != NULL, entry->Url() ? entry->Url() : "", {}};
+		Written written{entry->Name(), entry->Url() != NULL, entry->Url() ? entry->Url() : "", {}};
 		const char* key;
 		const char* value;
 		for (unsigned long k = 0; entry->KeyValueAt(k, &key, &value) == B_OK; k++)
-			spec.pairs.emplace_back(key, value);
-		version.push_back(spec);
+			written.pairs.emplace_back(key, value);
+		version.push_back(written);
 	}
 	return version;
 }
@@ -132,12 +132,12 @@ std::string m(const std::string& name)
 	return name + MARK;
 }
 
-const Spec A = E("A", {{"user", "a"}});
-const Spec A2 = E("A", {{"user", "a2"}});
-const Spec A3 = E("A", {{"user", "a3"}});
-const Spec B = U("B", "https://b.example", {{"user", "b"}, {"password", "pb"}});
-const Spec B2 = U("B", "https://b.example", {{"user", "b"}, {"password", "pb2"}});
-const Spec C = E("C");
+const Written A = E("A", {{"user", "a"}});
+const Written A2 = E("A", {{"user", "a2"}});
+const Written A3 = E("A", {{"user", "a3"}});
+const Written B = U("B", "https://b.example", {{"user", "b"}, {"password", "pb"}});
+const Written B2 = U("B", "https://b.example", {{"user", "b"}, {"password", "pb2"}});
+const Written C = E("C");
 
 const MergeCase kCases[] = {
     // Three ways, one rule at a time.
