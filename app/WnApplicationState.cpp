@@ -39,6 +39,14 @@ static const size_t kCopyBlock = 64 * 1024;
 // file that keeps changing.
 static const int kSaveAttempts = 8;
 
+// Locks a window taken from the window list, which may have gone since: Lock() looks the
+// window up by its address before it touches it. The sanitizer's type check of the call itself
+// would read the object first, so it is left out of this one call.
+__attribute__((no_sanitize("vptr"))) static bool LockIfStillOpen(BWindow* window)
+{
+	return window->Lock();
+}
+
 // A growing in-memory document that remembers its first failed write and refuses every later
 // one, so that a document with a piece missing is never taken for a whole one.
 class DocumentBuffer : public BMallocIO
@@ -358,7 +366,7 @@ bool WnApplication::WriteDocument(BPositionIO* io)
 			break;
 		// A window that cannot be locked is gone or closing (an editor deletes itself on its own
 		// thread right after OK): it is passed over, and nothing of it is touched.
-		if (!window->Lock())
+		if (!LockIfStillOpen(window))
 			continue;
 		WnWindowStateI* stateWindow = dynamic_cast<WnWindowStateI*>(window);
 		if (stateWindow != NULL && stateWindow->WriteState(stream) != 0)

@@ -218,6 +218,13 @@ TEST_F(AppWindows, WindowsPostingToEachOtherWhileTheApplicationLocksThemFinish)
 
 namespace {
 
+// The lock is asked for through a pointer that may be stale, which is the point; the
+// sanitizer's type check of the call would read the object before Lock() can refuse it.
+__attribute__((no_sanitize("vptr"))) bool LockIfStillOpen(BWindow* window)
+{
+	return window->Lock();
+}
+
 // A window that is gone, or going, cannot be locked through a pointer kept from WindowAt(), and
 // asking touches none of its memory: the save locks every window that way while editors close
 // themselves on their own threads.
@@ -239,7 +246,7 @@ TEST_F(AppWindows, AWindowThatQuitsOnItsOwnThreadCannotBeLockedThroughAKeptPoint
 					// A pause between the look-up and the lock, so that the window goes
 					// meanwhile as often as not.
 					std::this_thread::yield();
-					if (!window->Lock())
+					if (!LockIfStillOpen(window))
 						continue;
 					// Only a window that is still there may be looked into.
 					if (dynamic_cast<RecordingWindow*>(window) != NULL && window->Title() != NULL)
