@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QSemaphore>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
@@ -329,6 +331,20 @@ public:
 	}
 };
 
+// Qt splits a large paint into pieces for its global thread pool and waits for every piece; a
+// piece handed to a thread that could not be made (memory ran out) never runs, and the display
+// would wait for ever. One pool thread, made at the start and never let go, does every piece.
+void KeepPaintThreadReady()
+{
+	QThreadPool* pool = QThreadPool::globalInstance();
+	pool->setExpiryTimeout(-1);
+	pool->setMaxThreadCount(1);
+	QSemaphore started;
+	pool->start([&started] { started.release(); });
+	// Without memory for even that thread the start ends soon enough on its own.
+	started.tryAcquire(1, 2000);
+}
+
 void ThreadMain()
 {
 	gState.threadId.store(std::this_thread::get_id());
@@ -342,6 +358,7 @@ void ThreadMain()
 	// The Wayland app id, and what a desktop matches against its entry.
 	QApplication::setDesktopFileName(kAppId);
 	QApplication* app = new QApplication(argc, argv);
+	KeepPaintThreadReady();
 	AwaitFonts();
 	// Qt takes the user's locale for the whole process; numbers stay in the C form, so that
 	// what printf writes strtod reads back whatever the user's decimal mark.

@@ -88,9 +88,29 @@ done
 note "  $lines limits ended with the line; $((limit / 1024)) MB let it start"
 [ "$lines" -ge 2 ] || fail "too few limits ran out of memory to tell anything"
 
-# A quit under that very limit can hang while a thread cannot be made (an open fault): the copy
-# that started is ended here, and the file must be as it was.
-note "  the copy that started under that limit left the file as it was"
-stop_app
+# At that very limit the copy that started also quits as a user quits it: the save either
+# succeeds, or it is told and "Quit without saving" ends it; it ends with 0, or with the line and
+# 1 when the way out itself runs out; no paint waits for ever for a thread that could not be
+# made, and the file is the same bytes.
+note "  Ctrl+Q under that limit ends it, the file as it was"
+MAIN=$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Wrennick' | head -n 1)
+focus "$MAIN"
+xdotool key --clearmodifiers ctrl+q
+asked_or_gone() {
+	app_gone || [ -n "$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Quit without saving' 2>/dev/null)" ]
+}
+wait_until asked_or_gone || fail "Ctrl+Q under the limit neither ended it nor asked"
+if ! app_gone; then
+	note "  the save ran out of memory and was told"
+	ASK=$(find_window '^Quit without saving')
+	focus "$ASK"
+	xdotool key --clearmodifiers shift+Tab space
+fi
+wait_app_exit "it did not end after Ctrl+Q"
+if [ "$APP_STATUS" -ne 0 ]; then
+	[ "$APP_STATUS" -eq 1 ] && [ "$(tail -n 1 "$WORK/app.log")" = "wrennick: out of memory" ] ||
+		fail "after Ctrl+Q: status $APP_STATUS: $(cat "$WORK/app.log")"
+	note "  the way out ran out of memory too, and said so"
+fi
 cmp "$WORK/prepared" "$STATE" || fail "the run under the limit changed the state file"
 note "passed"
