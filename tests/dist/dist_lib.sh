@@ -81,8 +81,9 @@ check_installed_tree() {
 	grep -q "<id>$APP_ID</id>" "$metainfo" || fail "the metadata's id is not $APP_ID"
 	grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
 		fail "the metadata does not launch $APP_ID.desktop"
-	grep -q '<screenshot type="default">' "$metainfo" || fail "the metadata has no screenshot"
-	grep -q '<project_license>' "$metainfo" || fail "the metadata has no licence"
+	grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metadata's licence is not MIT"
+	# No shipped file points at a page of ours: there is none.
+	grep -rlI 'hollowfen\.net/' "$root$prefix" && fail "a shipped file points at an invented page"
 	local release
 	release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
 	[ "$release" = "$version" ] || fail "the metadata's latest release is '$release', not $version"
