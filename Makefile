@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all deps deps-test configure build run test test-sanitize test-tsan fuzz bench format clean \
+.PHONY: all deps deps-test configure build run test pot test-sanitize test-tsan fuzz bench format clean \
 	install uninstall deb
 
 all: build
@@ -75,6 +75,10 @@ uninstall: build
 deb:
 	@sh tools/install-deps.sh deb
 	@sh tools/build-deb.sh build-deb
+
+# The template of the texts to translate, from the sources; a test holds it to them.
+pot: deps
+	@sh tools/update-pot.sh
 
 format:
 	@find kit markup entries app windows tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

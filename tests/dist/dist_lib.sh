@@ -27,6 +27,7 @@ expected_files() {
 			echo "$prefix/share/icons/hicolor/${size}x$size/apps/$APP_ID.png"
 		done
 		echo "$prefix/share/man/man1/$man"
+		echo "$prefix/share/locale/de/LC_MESSAGES/wrennick.mo"
 	} | LC_ALL=C sort
 }
 
