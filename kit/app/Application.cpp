@@ -1,6 +1,5 @@
 #include <Application.h>
 
-#include <Catalog.h>
 #include <Clipboard.h>
 #include <Message.h>
 #include <Window.h>
@@ -38,9 +37,6 @@ BApplication::BApplication(const char* signature, uint32 appFlags)
 		fLaunchGuard = LaunchGuard::ClaimOrExit(fSignature, Private()->Token());
 	// No display: one line on stderr and the process ends here.
 	display::Open();
-	// The catalog settles the messages' locale now, after the display took the user's and
-	// before any window thread asks for a text.
-	be_catalog_for_translations();
 	Private()->KeepOnQuit();
 	display::SetQuitTarget(Private()->Token());
 	be_app = this;
