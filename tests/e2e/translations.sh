@@ -2,7 +2,8 @@
 # The program in the user's language, read back as a screen reader reads it (AT-SPI): with
 # LANGUAGE=de the German menu titles, button labels and editor; with LANGUAGE=C the exact English
 # texts and no German; the state file the same bytes in both. LC_MESSAGES alone chooses German
-# too; an unknown language, and a damaged catalog beside the program, give English.
+# too, and so does LANGUAGE under the C locale; an unknown language, and a damaged catalog beside
+# the program, give English.
 #
 # Arguments: the wrennick executable, the build folder (its locale/ holds the catalogs).
 
@@ -118,6 +119,9 @@ usage() {
 [ "$(usage LOCPATH="$WORK/locales" LANG=de_DE.UTF-8 LANGUAGE=C)" = "Usage: wrennick [OPTION]" ] ||
 	fail "LANGUAGE=C does not win over a German LANG"
 [ "$(usage LANGUAGE=xx)" = "Usage: wrennick [OPTION]" ] || fail "an unknown language is not English"
+# gettext itself passes LANGUAGE over in the plain C locale; the program does not.
+[ "$(usage LANG=C LANGUAGE=de)" = "Aufruf: wrennick [OPTION]" ] ||
+	fail "LANGUAGE=de under the C locale is not German: $(usage LANG=C LANGUAGE=de)"
 mkdir -p "$WORK/bin/locale/de/LC_MESSAGES"
 cp "$WRENNICK" "$WORK/bin/wrennick"
 head -c 200 "$CATALOG" >"$WORK/bin/locale/de/LC_MESSAGES/wrennick.mo"
