@@ -5,6 +5,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <Catalog.h>
+
+#undef B_TRANSLATION_CONTEXT
+#define B_TRANSLATION_CONTEXT "Main"
+
 #ifndef WN_VERSION
 #error "WN_VERSION is given by the build, from the project's version"
 #endif
@@ -16,7 +21,7 @@ static const int kGoOn = -1;
 static int Flushed()
 {
 	if (fflush(stdout) != 0 || ferror(stdout)) {
-		fprintf(stderr, "wrennick: cannot write to standard output\n");
+		fputs(B_TRANSLATE("wrennick: cannot write to standard output\n"), stderr);
 		return 1;
 	}
 	return 0;
@@ -26,19 +31,23 @@ static int PrintUsage()
 {
 	BPath state;
 	bool found = WnApplication::StateFilePath(&state) == B_OK;
-	printf("Usage: wrennick [OPTION]\n"
-	       "Keeps your website logins at hand for pasting: a list of entries, each with a name,\n"
-	       "a URL and key/value pairs. A click opens the site or copies a value.\n"
-	       "\n"
-	       "  -h, --help     show this help and exit\n"
-	       "      --version  show the version and exit\n"
-	       "\n"
-	       "The entries are kept, readable by you only, in\n"
-	       "  %s\n"
-	       "One copy runs for each settings folder: starting Wrennick again brings its window\n"
-	       "to the front.\n",
-	       found ? state.Path()
-	             : "$XDG_CONFIG_HOME/Hollowfen/Wrennick/state (neither it nor HOME is set now)");
+	printf(
+	    B_TRANSLATE("Usage: wrennick [OPTION]\n"
+	                "Keeps your website logins at hand for pasting: a list of entries, each with "
+	                "a name,\n"
+	                "a URL and key/value pairs. A click opens the site or copies a value.\n"
+	                "\n"
+	                "  -h, --help     show this help and exit\n"
+	                "      --version  show the version and exit\n"
+	                "\n"
+	                "The entries are kept, readable by you only, in\n"
+	                "  %s\n"
+	                "One copy runs for each settings folder: starting Wrennick again brings its "
+	                "window\n"
+	                "to the front.\n"),
+	    found ? state.Path()
+	          : B_TRANSLATE("$XDG_CONFIG_HOME/Hollowfen/Wrennick/state (neither it nor HOME is "
+	                        "set now)"));
 	return Flushed();
 }
 
@@ -51,10 +60,10 @@ static int PrintVersion()
 // Told on one line, whatever the option holds.
 static int UnknownOption(const char* option)
 {
-	fputs("wrennick: unknown option '", stderr);
+	fputs(B_TRANSLATE("wrennick: unknown option '"), stderr);
 	for (const char* c = option; *c != '\0'; c++)
 		fputc((unsigned char)*c < ' ' || *c == 127 ? '?' : *c, stderr);
-	fputs("' (wrennick --help lists the options)\n", stderr);
+	fputs(B_TRANSLATE("' (wrennick --help lists the options)\n"), stderr);
 	return 2;
 }
 

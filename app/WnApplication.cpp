@@ -15,6 +15,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <Catalog.h>
+
+#undef B_TRANSLATION_CONTEXT
+#define B_TRANSLATION_CONTEXT "Application"
+
 const char* WnAppSig = "application/x-vnd.HFN-Wrennick";
 
 // Asks the application's thread to save the state.
@@ -40,7 +45,7 @@ WnApplication::WnApplication()
 	if (ReadState() == B_NO_INIT) {
 		fSealed = true;
 		if (!UnlockFromKeyring()) {
-			ShowUnlockWin("Unlock Wrennick", kUnlock);
+			ShowUnlockWin(B_TRANSLATE("Unlock Wrennick"), kUnlock);
 			return;
 		}
 	}
@@ -99,7 +104,8 @@ void WnApplication::MessageReceived(BMessage* message)
 		if (!fStateRead)
 			break;
 		WnProtectWindow* window = new (std::nothrow)
-		    WnProtectWindow(message->what == kAskProtect ? "Protect Wrennick" : "Change Passphrase",
+		    WnProtectWindow(message->what == kAskProtect ? B_TRANSLATE("Protect Wrennick")
+		                                                 : B_TRANSLATE("Change Passphrase"),
 		                    BMessenger(this), kProtect);
 		if (window != NULL)
 			window->Show();
@@ -107,7 +113,7 @@ void WnApplication::MessageReceived(BMessage* message)
 	}
 	case kAskRemove:
 		if (fStateRead && fKey != NULL)
-			ShowUnlockWin("Remove Protection", kRemoveProtection);
+			ShowUnlockWin(B_TRANSLATE("Remove Protection"), kRemoveProtection);
 		break;
 	case kLock:
 		LockState();
@@ -156,7 +162,8 @@ bool WnApplication::QuitRequested()
 				return false;
 			}
 			char* text = FailureText(status);
-			fprintf(stderr, "wrennick: %s\n", text != NULL ? text : "the state could not be saved");
+			fprintf(stderr, "wrennick: %s\n",
+			        text != NULL ? text : B_TRANSLATE("the state could not be saved"));
 			free(text);
 			fExitStatus = 1;
 		}
@@ -197,15 +204,16 @@ void WnApplication::SaveFailed(status_t status)
 	char* reason = FailureText(status);
 	if (reason == NULL)
 		return;
-	const char* format = "The changes could not be saved: %s.\n\nThey are kept while Wrennick "
-	                     "runs, and it tries again at every change and when it quits.";
+	const char* format = B_TRANSLATE("The changes could not be saved: %s.\n\nThey are kept while "
+	                                 "Wrennick runs, and it tries again at every change and when "
+	                                 "it quits.");
 	int length = snprintf(NULL, 0, format, reason);
 	char* text = length > 0 ? (char*)malloc(length + 1) : NULL;
 	BAlert* alert = NULL;
 	if (text != NULL) {
 		snprintf(text, length + 1, format, reason);
-		alert = new (std::nothrow)
-		    BAlert("Changes not saved", text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+		alert = new (std::nothrow) BAlert(B_TRANSLATE("Changes not saved"), text, B_TRANSLATE("OK"),
+		                                  NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 	}
 	free(text);
 	free(reason);
@@ -218,8 +226,8 @@ void WnApplication::SaveFailed(status_t status)
 void WnApplication::AskToQuitUnsaved(status_t status)
 {
 	char* reason = FailureText(status);
-	const char* format = "The state could not be saved: %s.\n\nIf Wrennick quits now, the "
-	                     "changes made since the last save are lost.";
+	const char* format = B_TRANSLATE("The state could not be saved: %s.\n\nIf Wrennick quits now, "
+	                                 "the changes made since the last save are lost.");
 	int length = snprintf(NULL, 0, format, reason != NULL ? reason : "");
 	char* text = length > 0 ? (char*)malloc(length + 1) : NULL;
 	if (text != NULL)
@@ -227,10 +235,12 @@ void WnApplication::AskToQuitUnsaved(status_t status)
 	free(reason);
 
 	// Without the question the program keeps running: quitting stays the user's word.
-	BAlert* alert = text == NULL ? NULL
-	                             : new (std::nothrow)
-	                                   BAlert("Quit without saving?", text, "Quit without saving",
-	                                          "Try again", NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT);
+	BAlert* alert = text == NULL
+	                    ? NULL
+	                    : new (std::nothrow)
+	                          BAlert(B_TRANSLATE("Quit without saving?"), text,
+	                                 B_TRANSLATE("Quit without saving"), B_TRANSLATE("Try again"),
+	                                 NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT);
 	free(text);
 	if (alert == NULL)
 		return;

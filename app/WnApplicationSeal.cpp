@@ -23,6 +23,11 @@
 #include <sodium.h>
 #include <string.h>
 
+#include <Catalog.h>
+
+#undef B_TRANSLATION_CONTEXT
+#define B_TRANSLATION_CONTEXT "Application"
+
 // The desktop keyring's name for the keys of this program; each key's identifier is the path of
 // the state file it opens, so that two settings folders never share one.
 static const char* const kKeyring = "Wrennick";
@@ -52,9 +57,9 @@ void WnApplication::ShowUnlockWin(const char* title, uint32 what)
 	}
 	// Offered only where a keyring answers.
 	bool offerRemember = what == kUnlock && BKeyStore().InitCheck() == B_OK;
-	WnUnlockWindow* window =
-	    new (std::nothrow) WnUnlockWindow(title, what == kUnlock ? "Unlock" : "Remove", *parameters,
-	                                      BMessenger(this), what, kUnlockCancel, offerRemember);
+	WnUnlockWindow* window = new (std::nothrow)
+	    WnUnlockWindow(title, what == kUnlock ? B_TRANSLATE("Unlock") : B_TRANSLATE("Remove"),
+	                   *parameters, BMessenger(this), what, kUnlockCancel, offerRemember);
 	if (window == NULL) {
 		// Without the window the state cannot be unlocked: quitting leaves it as it is.
 		if (!fStateRead)
@@ -176,7 +181,7 @@ void WnApplication::LockState()
 	// A value copied from the list does not outlast it.
 	if (be_clipboard != NULL)
 		be_clipboard->ForgetSecret();
-	ShowUnlockWin("Unlock Wrennick", kUnlock);
+	ShowUnlockWin(B_TRANSLATE("Unlock Wrennick"), kUnlock);
 }
 
 // The main window and its editor go, with the entries they held; nothing is asked.

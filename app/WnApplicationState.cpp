@@ -30,6 +30,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <Catalog.h>
+
+#undef B_TRANSLATION_CONTEXT
+#define B_TRANSLATION_CONTEXT "Application"
+
 static const char* const kCompanyFolder = "Hollowfen";
 static const char* const kProgramFolder = "Wrennick";
 static const char* const kStateFile = "state";
@@ -122,8 +127,8 @@ bool WnApplication::Tell(const char* title, char* text)
 {
 	if (text == NULL)
 		return false;
-	BAlert* alert =
-	    new (std::nothrow) BAlert(title, text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	BAlert* alert = new (std::nothrow)
+	    BAlert(title, text, B_TRANSLATE("OK"), NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 	free(text);
 	if (alert == NULL)
 		return false;
@@ -471,12 +476,13 @@ status_t WnApplication::ReadState()
 	}
 	if (status != B_OK) {
 		delete file;
-		char* why = Format("it could not be read (%s)", strstatus(status));
+		char* why = Format(B_TRANSLATE("it could not be read (%s)"), strstatus(status));
 		KeepStateFile(why);
 		free(why);
-		Notice("State file not read",
-		       Format("Wrennick could not read its state file\n%s\n(%s).\n\nIt starts with no "
-		              "entries and leaves that file as it is: nothing is saved over it.",
+		Notice(B_TRANSLATE("State file not read"),
+		       Format(B_TRANSLATE("Wrennick could not read its state file\n%s\n(%s).\n\nIt starts "
+		                          "with no entries and leaves that file as it is: nothing is saved "
+		                          "over it."),
 		              path.Path() != NULL ? path.Path() : kStateFile, strstatus(status)));
 		return B_OK;
 	}
@@ -561,11 +567,11 @@ status_t WnApplication::ReadSealed(BFile* file, const BPath& path, BMallocIO* by
 
 void WnApplication::CannotOpen(const BPath& path)
 {
-	KeepStateFile("it cannot be opened: damaged, or not a Wrennick state");
-	Notice("State file not opened",
-	       Format("The state file\n%s\ncannot be opened: damaged, or not a Wrennick state.\n\n"
-	              "Wrennick starts with no entries and leaves that file as it is: nothing is "
-	              "saved over it.",
+	KeepStateFile(B_TRANSLATE("it cannot be opened: damaged, or not a Wrennick state"));
+	Notice(B_TRANSLATE("State file not opened"),
+	       Format(B_TRANSLATE("The state file\n%s\ncannot be opened: damaged, or not a Wrennick "
+	                          "state.\n\nWrennick starts with no entries and leaves that file as "
+	                          "it is: nothing is saved over it."),
 	              path.Path() != NULL ? path.Path() : kStateFile));
 }
 
@@ -621,24 +627,26 @@ void WnApplication::CheckWhatWasRead(BFile* file, const BPath& path, const WnRea
 		return;
 	}
 	if (status != B_OK) {
-		char* why = Format("it was not read in whole and no copy of it could be kept (%s)",
-		                   strstatus(status));
+		char* why =
+		    Format(B_TRANSLATE("it was not read in whole and no copy of it could be kept (%s)"),
+		           strstatus(status));
 		KeepStateFile(why);
 		free(why);
-		Notice("State file not read in whole",
-		       Format("Wrennick could not take in all of its state file\n%s\n(%s)\nand could "
-		              "not keep a copy of it (%s).\n\nThe entries that could be read are shown; "
-		              "the file is left as it is and nothing is saved over it.",
+		Notice(B_TRANSLATE("State file not read in whole"),
+		       Format(B_TRANSLATE("Wrennick could not take in all of its state file\n%s\n(%s)\nand "
+		                          "could not keep a copy of it (%s).\n\nThe entries that could be "
+		                          "read are shown; the file is left as it is and nothing is saved "
+		                          "over it."),
 		              path.Path(), what, strstatus(status)));
 		free(what);
 		return;
 	}
-	Notice("State file kept",
-	       Format("Part of the state file\n%s\ncould not be taken in: %s.\n\n%s\n%s\nThe "
-	              "entries that could be read are shown.",
+	Notice(B_TRANSLATE("State file kept"),
+	       Format(B_TRANSLATE("Part of the state file\n%s\ncould not be taken in: %s.\n\n%s\n%s\n"
+	                          "The entries that could be read are shown."),
 	              path.Path(), what,
-	              kept ? "A copy of the file as it was is already kept as"
-	                   : "The file as it was is kept as",
+	              kept ? B_TRANSLATE("A copy of the file as it was is already kept as")
+	                   : B_TRANSLATE("The file as it was is kept as"),
 	              copy.Path()));
 	free(what);
 }
@@ -647,13 +655,15 @@ void WnApplication::CheckWhatWasRead(BFile* file, const BPath& path, const WnRea
 // is left as it is, without a copy, and no save may replace it with the part that was read.
 void WnApplication::TellShortage(const BPath& path)
 {
-	KeepStateFile("memory ran out while it was read");
-	Notice("Out of memory",
-	       Format("Wrennick ran out of memory while it read its state file\n%s\n\nThe file is "
-	              "not known to be damaged and is left as it is: no copy of it is kept, and "
-	              "nothing is saved over it while Wrennick runs, so changes made now are not "
-	              "kept. Quit Wrennick and start it again when more memory is free.",
-	              path.Path() != NULL ? path.Path() : kStateFile));
+	KeepStateFile(B_TRANSLATE("memory ran out while it was read"));
+	Notice(
+	    B_TRANSLATE("Out of memory"),
+	    Format(B_TRANSLATE("Wrennick ran out of memory while it read its state file\n%s\n\nThe "
+	                       "file is not known to be damaged and is left as it is: no copy of it "
+	                       "is kept, and nothing is saved over it while Wrennick runs, so "
+	                       "changes made now are not kept. Quit Wrennick and start it again when "
+	                       "more memory is free."),
+	           path.Path() != NULL ? path.Path() : kStateFile));
 }
 
 // Looks beside the state (beside what a link names) for a kept copy that holds the file's very
@@ -718,7 +728,7 @@ void WnApplication::Notice(const char* title, char* text)
 	fNoticeText = text;
 	// Unable to keep the text, the user could not be told: the file stays as it is.
 	if (text == NULL)
-		KeepStateFile("what was wrong with it could not be told");
+		KeepStateFile(B_TRANSLATE("what was wrong with it could not be told"));
 }
 
 void WnApplication::TellNotice()
@@ -729,7 +739,7 @@ void WnApplication::TellNotice()
 	fNoticeText = NULL;
 	// Replacing the file without a word would lose what was not read.
 	if (!Tell(fNoticeTitle, text))
-		KeepStateFile("what was wrong with it could not be told");
+		KeepStateFile(B_TRANSLATE("what was wrong with it could not be told"));
 }
 
 // Copies the file, as it is on the disk, beside itself (beside what a link names) under a
@@ -798,16 +808,18 @@ void WnApplication::KeepStateFile(const char* why)
 char* WnApplication::FailureText(status_t status)
 {
 	BPath path;
-	const char* where = SettingsPath(kStateFile, &path) == B_OK ? path.Path() : "the state file";
+	const char* where =
+	    SettingsPath(kStateFile, &path) == B_OK ? path.Path() : B_TRANSLATE("the state file");
 	if (status == B_NOT_ALLOWED && fOutsideUnreadable)
-		return Format("%s was changed by another program and cannot be read now", where);
+		return Format(B_TRANSLATE("%s was changed by another program and cannot be read now"),
+		              where);
 	if (status == kChangedOutside)
-		return Format("%s keeps being changed by another program", where);
+		return Format(B_TRANSLATE("%s keeps being changed by another program"), where);
 	if (status == B_NOT_ALLOWED && fKeepFile) {
-		return Format("%s is left as it is: %s", where,
-		              fKeepReason != NULL ? fKeepReason : "it was not read in whole");
+		return Format(B_TRANSLATE("%s is left as it is: %s"), where,
+		              fKeepReason != NULL ? fKeepReason : B_TRANSLATE("it was not read in whole"));
 	}
-	return Format("%s could not be written (%s)", where, strstatus(status));
+	return Format(B_TRANSLATE("%s could not be written (%s)"), where, strstatus(status));
 }
 
 void WnApplication::ReadWindowState(WnXmlStreamI& stream, string_vec& keys, string_vec& values)

@@ -29,6 +29,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <Catalog.h>
+
+#undef B_TRANSLATION_CONTEXT
+#define B_TRANSLATION_CONTEXT "Application"
+
 // How long the folder must stay quiet before a changed file is read: a sync tool writes in
 // several steps.
 static const bigtime_t kSettleTime = 300000;
@@ -269,10 +274,10 @@ status_t WnApplication::TakeInOutsideVersion(bool* merged)
 		return status;
 	if (status != B_OK) {
 		if (!fOutsideUnreadable) {
-			Tell("State file not read",
-			     Format("The state file\n%s\nwas changed by another program and cannot "
-			            "be read (%s).\n\nNothing is saved over it until it can be read "
-			            "again.",
+			Tell(B_TRANSLATE("State file not read"),
+			     Format(B_TRANSLATE("The state file\n%s\nwas changed by another program and "
+			                        "cannot be read (%s).\n\nNothing is saved over it until it "
+			                        "can be read again."),
 			            target.Path(), strstatus(status)));
 		}
 		fOutsideUnreadable = true;
@@ -294,11 +299,11 @@ status_t WnApplication::TakeInOutsideVersion(bool* merged)
 	if (status == kCannotOpen) {
 		delete theirs;
 		if (!wasUnreadable) {
-			Tell("State file not read",
-			     Format("The state file\n%s\nwas changed by another program and cannot "
-			            "be opened: damaged, or not a Wrennick state (or sealed with "
-			            "another passphrase).\n\nNothing is saved over it until it can "
-			            "be read again.",
+			Tell(B_TRANSLATE("State file not read"),
+			     Format(B_TRANSLATE("The state file\n%s\nwas changed by another program and "
+			                        "cannot be opened: damaged, or not a Wrennick state (or "
+			                        "sealed with another passphrase).\n\nNothing is saved over "
+			                        "it until it can be read again."),
 			            target.Path()));
 		}
 		fOutsideUnreadable = true;
@@ -313,10 +318,10 @@ status_t WnApplication::TakeInOutsideVersion(bool* merged)
 		BFile file(target.Path(), B_READ_ONLY);
 		BPath copy;
 		if (file.InitCheck() == B_OK && KeepCopy(&file, target, &copy) == B_OK) {
-			Tell("State file kept",
-			     Format("The state file was changed by another program, and part of it "
-			            "could not be read.\n\nIt is kept as\n%s\nThe entries that could "
-			            "be read are added to the list.",
+			Tell(B_TRANSLATE("State file kept"),
+			     Format(B_TRANSLATE("The state file was changed by another program, and part "
+			                        "of it could not be read.\n\nIt is kept as\n%s\nThe entries "
+			                        "that could be read are added to the list."),
 			            copy.Path()));
 		}
 	}
@@ -419,10 +424,10 @@ status_t WnApplication::OpenVersion(const BMallocIO* bytes, WnWipingIO** plain) 
 // Takes the list of names.
 void WnApplication::TellTwoVersions(char* names)
 {
-	Tell("Two versions kept",
-	     Format("These entries were changed on two computers (or by another program) at "
-	            "the same time. Both versions are kept, the second one as \"other "
-	            "version\":\n\n%s",
+	Tell(B_TRANSLATE("Two versions kept"),
+	     Format(B_TRANSLATE("These entries were changed on two computers (or by another "
+	                        "program) at the same time. Both versions are kept, the second one "
+	                        "as \"other version\":\n\n%s"),
 	            names));
 	free(names);
 }
@@ -496,20 +501,20 @@ int32 WnApplication::TakeInConflictCopies()
 		if (kept == NULL || (whole ? fCopiesTaken : fCopiesKept).Append(kept) != B_OK)
 			free(kept);
 		if (!whole) {
-			Tell("Copy kept",
-			     Format("Part of the copy a sync tool made of the state,\n%s\ncould not "
-			            "be read. The entries that could be read are in the list; the "
-			            "copy is left as it is.",
+			Tell(B_TRANSLATE("Copy kept"),
+			     Format(B_TRANSLATE("Part of the copy a sync tool made of the state,\n%s\ncould "
+			                        "not be read. The entries that could be read are in the "
+			                        "list; the copy is left as it is."),
 			            path.Path()));
 		}
 	}
 	// Told once for every check; two versions of an entry are told as such above.
 	if (taken > 0 && changes > 0) {
-		Tell("Changes taken in",
-		     Format(changes == 1 ? "%d change came in from %d copy of the state that a "
-		                           "sync tool made."
-		                         : "%d changes came in from %d copies of the state that "
-		                           "a sync tool made.",
+		Tell(B_TRANSLATE("Changes taken in"),
+		     Format(changes == 1 ? B_TRANSLATE("%d change came in from %d copy of the state "
+		                                       "that a sync tool made.")
+		                         : B_TRANSLATE("%d changes came in from %d copies of the state "
+		                                       "that a sync tool made."),
 		            (int)changes, (int)taken));
 	}
 	return taken;

@@ -18,7 +18,7 @@ tar -C "$root" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$src" -xf
 cp -a "$root/dist/debian" "$src/debian"
 rm -f "$out"/wrennick_*.deb "$out"/wrennick-dbgsym_*.deb "$out"/wrennick_*.buildinfo \
 	"$out"/wrennick_*.changes
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 (cd "$src" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" \
 	dpkg-buildpackage --build=binary --no-pre-clean --no-sign >"$out/build.log" 2>&1) || {
 	tail -n 40 "$out/build.log" >&2

@@ -17,6 +17,11 @@
 
 #include "WnEntry.h"
 
+#include <Catalog.h>
+
+#undef B_TRANSLATION_CONTEXT
+#define B_TRANSLATION_CONTEXT "EntryPropertiesWindow"
+
 static const uint32 NEW_ENTRY = 'newE';
 static const uint32 ENTRY_MESSAGE = 'etry';
 static const uint32 OK_INVOKED = 'okIn';
@@ -29,7 +34,7 @@ static const float gap = 10;
 // hundreds of megabytes crash it. How much of such a text is shown, and what is said of it.
 static const size_t EDITABLE_LENGTH = 64 * 1024;
 static const size_t SHOWN_LENGTH = 200;
-static const char* const TOO_LONG_NOTE = "(too long to edit here; kept as it is)";
+static const char* const TOO_LONG_NOTE = B_TRANSLATE_MARK("(too long to edit here; kept as it is)");
 static const char* const ELLIPSIS = "\xE2\x80\xA6 ";
 
 static bool is_filled(const char* text)
@@ -100,8 +105,8 @@ WnEntryPropertiesWindow::~WnEntryPropertiesWindow()
 void WnEntryPropertiesWindow::AddViews()
 {
 	float y = 5;
-	y = AddFullWidthTextControl(y, "Name", &fNameControl, "text:name", NULL) + 5;
-	y = AddFullWidthTextControl(y, "URL", &fUrlControl, "text:url", NULL) + 5;
+	y = AddFullWidthTextControl(y, B_TRANSLATE("Name"), &fNameControl, "text:name", NULL) + 5;
+	y = AddFullWidthTextControl(y, B_TRANSLATE("URL"), &fUrlControl, "text:url", NULL) + 5;
 	y = AddKeyValueLabels(y);
 	for (int32 i = 0; i < ROW_COUNT; i++)
 		y = AddKeyValueControls(y, NULL, NULL) + 5;
@@ -139,15 +144,17 @@ float WnEntryPropertiesWindow::AddKeyValueLabels(float top)
 {
 	float column = (Bounds().right - 10) * 0.5 - 2.5;
 
-	BRect keyFrame(5, top, fBackground->StringWidth("Key") + 10, top + 10);
+	const char* keyText = B_TRANSLATE("Key");
+	BRect keyFrame(5, top, fBackground->StringWidth(keyText) + 10, top + 10);
 	BStringView* keyCaption = new (std::nothrow)
-	    BStringView(keyFrame, "Key", "Key", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	    BStringView(keyFrame, "Key", keyText, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
 	if (keyCaption != NULL)
 		fBackground->AddChild(keyCaption);
 
-	BRect valueFrame(column + 5, top, column + 10 + fBackground->StringWidth("Value"), top + 10);
+	const char* valueText = B_TRANSLATE("Value");
+	BRect valueFrame(column + 5, top, column + 10 + fBackground->StringWidth(valueText), top + 10);
 	BStringView* valueCaption = new (std::nothrow)
-	    BStringView(valueFrame, "Value", "Value", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	    BStringView(valueFrame, "Value", valueText, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
 	if (valueCaption != NULL)
 		fBackground->AddChild(valueCaption);
 
@@ -179,9 +186,9 @@ float WnEntryPropertiesWindow::AddKeyValueControls(float top, const char* key, c
 	valueControl->SetDivider(0);
 	// Named for a screen reader by the column's caption and the row, counted from 1.
 	char accessibleName[32];
-	snprintf(accessibleName, sizeof(accessibleName), "Key %d", (int)fRowCount + 1);
+	snprintf(accessibleName, sizeof(accessibleName), B_TRANSLATE("Key %d"), (int)fRowCount + 1);
 	keyControl->SetAccessibleName(accessibleName);
-	snprintf(accessibleName, sizeof(accessibleName), "Value %d", (int)fRowCount + 1);
+	snprintf(accessibleName, sizeof(accessibleName), B_TRANSLATE("Value %d"), (int)fRowCount + 1);
 	valueControl->SetAccessibleName(accessibleName);
 	fBackground->AddChild(keyControl);
 	fBackground->AddChild(valueControl);
@@ -194,14 +201,15 @@ float WnEntryPropertiesWindow::AddKeyValueControls(float top, const char* key, c
 void WnEntryPropertiesWindow::AddButtons(float top)
 {
 	float right = Bounds().right;
-	float width = fBackground->StringWidth("Cancel") + 20;
+	float width = fBackground->StringWidth(B_TRANSLATE("Cancel")) + 20;
 
 	BMessage* cancelMessage = new (std::nothrow) BMessage(CANCEL_INVOKED);
 	if (cancelMessage == NULL)
 		return;
-	BButton* cancel = new (std::nothrow)
-	    BButton(BRect(right - 8 - width, top + 5, right - 8, top + 30), "button:Cancel", "Cancel",
-	            cancelMessage, B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	BButton* cancel =
+	    new (std::nothrow) BButton(BRect(right - 8 - width, top + 5, right - 8, top + 30),
+	                               "button:Cancel", B_TRANSLATE("Cancel"), cancelMessage,
+	                               B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	if (cancel == NULL) {
 		delete cancelMessage;
 		return;
@@ -211,8 +219,8 @@ void WnEntryPropertiesWindow::AddButtons(float top)
 	BMessage* okMessage = new (std::nothrow) BMessage(OK_INVOKED);
 	if (okMessage != NULL) {
 		ok = new (std::nothrow) BButton(
-		    BRect(right - 18 - 2 * width, top + 5, right - 18 - width, top + 30), "button:OK", "OK",
-		    okMessage, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+		    BRect(right - 18 - 2 * width, top + 5, right - 18 - width, top + 30), "button:OK",
+		    B_TRANSLATE("OK"), okMessage, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 		if (ok == NULL)
 			delete okMessage;
 	}
@@ -257,14 +265,15 @@ void WnEntryPropertiesWindow::SetFieldText(BTextControl* control, const char* te
 	while (shown > 0 && ((unsigned char)text[shown] & 0xC0) == 0x80)
 		shown--;
 	size_t ellipsisLength = strlen(ELLIPSIS);
-	size_t noteLength = strlen(TOO_LONG_NOTE);
+	const char* note = B_TRANSLATE_NOCOLLECT(TOO_LONG_NOTE);
+	size_t noteLength = strlen(note);
 	char* shortened = (char*)malloc(shown + ellipsisLength + noteLength + 1);
 	if (shortened != NULL) {
 		memcpy(shortened, text, shown);
 		memcpy(shortened + shown, ELLIPSIS, ellipsisLength);
-		memcpy(shortened + shown + ellipsisLength, TOO_LONG_NOTE, noteLength + 1);
+		memcpy(shortened + shown + ellipsisLength, note, noteLength + 1);
 	}
-	control->SetText(shortened != NULL ? shortened : TOO_LONG_NOTE);
+	control->SetText(shortened != NULL ? shortened : note);
 	free(shortened);
 	control->SetEnabled(false);
 }
@@ -282,13 +291,13 @@ void WnEntryPropertiesWindow::ForgetHiddenPairs()
 
 void WnEntryPropertiesWindow::ConfigureForNew()
 {
-	SetTitle("Add Entry");
+	SetTitle(B_TRANSLATE("Add Entry"));
 	ClearControls();
 }
 
 void WnEntryPropertiesWindow::ConfigureForEntry(BMessage* entryMessage)
 {
-	SetTitle("Change Entry");
+	SetTitle(B_TRANSLATE("Change Entry"));
 	ClearControls();
 
 	// Kept while the dialog shows it: a text too long to edit is given back from it.
@@ -355,8 +364,8 @@ void WnEntryPropertiesWindow::OkInvoked()
 	// everything typed, and says why. Only an empty name is missing; blanks are a name.
 	if (fNameControl != NULL && !is_filled(FieldText(fNameControl, fKeptName))) {
 		fNameControl->MakeFocus(true);
-		Tell("An entry needs a name. Type one into the Name field, or press Cancel to drop "
-		     "the entry.");
+		Tell(B_TRANSLATE("An entry needs a name. Type one into the Name field, or press Cancel to "
+		                 "drop the entry."));
 		return;
 	}
 	if (fParentWindow != NULL) {
@@ -365,8 +374,8 @@ void WnEntryPropertiesWindow::OkInvoked()
 		delete message;
 		if (status != B_OK) {
 			// Closing now would lose what was typed.
-			Tell("The entry could not be handed to the main window, so nothing was saved. What "
-			     "you typed is still here.");
+			Tell(B_TRANSLATE("The entry could not be handed to the main window, so nothing was "
+			                 "saved. What you typed is still here."));
 			return;
 		}
 	}
@@ -376,8 +385,9 @@ void WnEntryPropertiesWindow::OkInvoked()
 void WnEntryPropertiesWindow::Tell(const char* text)
 {
 	// Shown without waiting: this thread must go on handling the dialog's messages.
-	BAlert* alert = new (std::nothrow)
-	    BAlert("Entry not saved", text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	BAlert* alert =
+	    new (std::nothrow) BAlert(B_TRANSLATE("Entry not saved"), text, B_TRANSLATE("OK"), NULL,
+	                              NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 	if (alert == NULL)
 		return;
 	alert->SetShortcut(0, B_ESCAPE);

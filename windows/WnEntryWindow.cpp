@@ -27,6 +27,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <Catalog.h>
+
+#undef B_TRANSLATION_CONTEXT
+#define B_TRANSLATION_CONTEXT "EntryWindow"
+
 static const char* const URL_BUTTON_NAME = "button:copyurl";
 static const float button_y = 24.0;
 // Set by the constructor: the width of every paste button (that of the URL button) and the top
@@ -39,12 +44,12 @@ static const char* const kWebType = "application/x-vnd.Be.URL.http";
 static const int32 kUndoLimit = 100;
 
 // What the status line says after a copy: the kit clears a copied value after half a minute.
-static const char* const kCopiedText = "Copied; clears in 30 s";
+static const char* const kCopiedText = B_TRANSLATE_MARK("Copied; clears in 30 s");
 
 // What a paste button does, said where the pointer rests on it and to a screen reader.
 static void DescribePasteButton(BButton* button, const char* key)
 {
-	BString description("Copy the value of ");
+	BString description(B_TRANSLATE("Copy the value of "));
 	description += key;
 	button->SetToolTip(description.String());
 }
@@ -73,11 +78,11 @@ WnEntryWindow::WnEntryWindow(BRect frame)
 	BPoint buttonsCorner = AddButtonLayer(BPoint(5, listCorner.y + 5));
 	AddMessageLayer();
 
-	float y = AddLabel(BPoint(192, 5), "Go to website");
+	float y = AddLabel(BPoint(192, 5), B_TRANSLATE("Go to website"));
 	paste_button_W = bounds.right - 5 - 192;
-	BPoint urlCorner = AddButton(BPoint(192, y - 2), 'cpyU', URL_BUTTON_NAME, "URL",
+	BPoint urlCorner = AddButton(BPoint(192, y - 2), 'cpyU', URL_BUTTON_NAME, B_TRANSLATE("URL"),
 	                             bounds.right - 5, B_FOLLOW_RIGHT | B_FOLLOW_TOP);
-	paste_button_T = AddLabel(BPoint(192, urlCorner.y + 10), "Copy to paste buffer");
+	paste_button_T = AddLabel(BPoint(192, urlCorner.y + 10), B_TRANSLATE("Copy to paste buffer"));
 
 	EntrySelected();
 	UpdateFileMenu();
@@ -93,17 +98,18 @@ void WnEntryWindow::AddMainMenu()
 	if (menuBar == NULL)
 		return;
 
-	BMenu* fileMenu = new (std::nothrow) BMenu("File", B_ITEMS_IN_COLUMN);
+	BMenu* fileMenu = new (std::nothrow) BMenu(B_TRANSLATE("File"), B_ITEMS_IN_COLUMN);
 	if (fileMenu != NULL) {
-		AddMenuItem(fileMenu, "About", B_ABOUT_REQUESTED, 'A');
+		AddMenuItem(fileMenu, B_TRANSLATE("About"), B_ABOUT_REQUESTED, 'A');
 		fileMenu->AddSeparatorItem();
-		AddMenuItem(fileMenu, "Protect with Passphrase…", WnApplication::kAskProtect, 0);
-		AddMenuItem(fileMenu, "Change Passphrase…", WnApplication::kAskChange, 0);
-		AddMenuItem(fileMenu, "Remove Protection…", WnApplication::kAskRemove, 0);
-		AddMenuItem(fileMenu, "Forget on this computer", WnApplication::kAskForget, 0);
-		AddMenuItem(fileMenu, "Lock", WnApplication::kLock, 'L');
+		AddMenuItem(fileMenu, B_TRANSLATE("Protect with Passphrase…"), WnApplication::kAskProtect,
+		            0);
+		AddMenuItem(fileMenu, B_TRANSLATE("Change Passphrase…"), WnApplication::kAskChange, 0);
+		AddMenuItem(fileMenu, B_TRANSLATE("Remove Protection…"), WnApplication::kAskRemove, 0);
+		AddMenuItem(fileMenu, B_TRANSLATE("Forget on this computer"), WnApplication::kAskForget, 0);
+		AddMenuItem(fileMenu, B_TRANSLATE("Lock"), WnApplication::kLock, 'L');
 		fileMenu->AddSeparatorItem();
-		AddMenuItem(fileMenu, "Quit", B_QUIT_REQUESTED, 'Q');
+		AddMenuItem(fileMenu, B_TRANSLATE("Quit"), B_QUIT_REQUESTED, 'Q');
 		// The item owns its menu: deleting it deletes both.
 		BMenuItem* fileItem = new (std::nothrow) BMenuItem(fileMenu, NULL);
 		if (fileItem == NULL)
@@ -121,23 +127,23 @@ void WnEntryWindow::AddMainMenu()
 void WnEntryWindow::AddEntryMenu(BMenuBar* menuBar)
 {
 	// The buttons' commands with their keys, so that both can be found.
-	BMenu* menu = new (std::nothrow) BMenu("Entry", B_ITEMS_IN_COLUMN);
+	BMenu* menu = new (std::nothrow) BMenu(B_TRANSLATE("Entry"), B_ITEMS_IN_COLUMN);
 	if (menu == NULL)
 		return;
-	AddMenuItem(menu, "Add", 'addE', 'N');
-	AddMenuItem(menu, "Change", 'iEnI', 'E');
-	AddMenuItem(menu, "Remove", 'rmvE', B_DELETE);
+	AddMenuItem(menu, B_TRANSLATE("Add"), 'addE', 'N');
+	AddMenuItem(menu, B_TRANSLATE("Change"), 'iEnI', 'E');
+	AddMenuItem(menu, B_TRANSLATE("Remove"), 'rmvE', B_DELETE);
 	menu->AddSeparatorItem();
 	// One item per pair of the selected entry, made as entries are selected.
-	BMenu* copyMenu = new (std::nothrow) BMenu("Copy", B_ITEMS_IN_COLUMN);
+	BMenu* copyMenu = new (std::nothrow) BMenu(B_TRANSLATE("Copy"), B_ITEMS_IN_COLUMN);
 	if (copyMenu != NULL && !menu->AddItem(copyMenu)) {
 		delete copyMenu;
 		copyMenu = NULL;
 	}
-	AddMenuItem(menu, "Open URL", 'cpyU', 'U');
+	AddMenuItem(menu, B_TRANSLATE("Open URL"), 'cpyU', 'U');
 	menu->AddSeparatorItem();
-	AddMenuItem(menu, "Find Entry", FIND_ENTRY, 'F');
-	AddMenuItem(menu, "Undo", UNDO, 'Z');
+	AddMenuItem(menu, B_TRANSLATE("Find Entry"), FIND_ENTRY, 'F');
+	AddMenuItem(menu, B_TRANSLATE("Undo"), UNDO, 'Z');
 
 	BMenuItem* item = new (std::nothrow) BMenuItem(menu, NULL);
 	if (item == NULL) {
@@ -175,7 +181,7 @@ BPoint WnEntryWindow::AddEntryList()
 	fBackground->AddChild(scroll);
 	fEntryList = list;
 	// The caption above names it for a screen reader.
-	list->SetAccessibleName("Entries");
+	list->SetAccessibleName(B_TRANSLATE("Entries"));
 	list->SetSelectionMessage(new (std::nothrow) BMessage('iEnS'));
 	list->SetInvocationMessage(new (std::nothrow) BMessage('iEnI'));
 
@@ -188,9 +194,9 @@ BPoint WnEntryWindow::AddEntryList()
 		fBackground->AddChild(plug);
 	}
 
-	BStringView* title =
-	    new (std::nothrow) BStringView(BRect(5, 5, 172, 5 + labelHeight), "Entries", "Entries",
-	                                   B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	BStringView* title = new (std::nothrow)
+	    BStringView(BRect(5, 5, 172, 5 + labelHeight), "Entries", B_TRANSLATE("Entries"),
+	                B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
 	if (title != NULL) {
 		title->SetViewColor(panel);
 		fBackground->AddChild(title);
@@ -198,8 +204,8 @@ BPoint WnEntryWindow::AddEntryList()
 
 	float countTop = listFrame.bottom + 15 + 6;
 	fEntryString = new (std::nothrow)
-	    BStringView(BRect(5, countTop, 172, countTop + labelHeight), "Entry string", "0 entries",
-	                B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, B_WILL_DRAW);
+	    BStringView(BRect(5, countTop, 172, countTop + labelHeight), "Entry string",
+	                B_TRANSLATE("0 entries"), B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, B_WILL_DRAW);
 	if (fEntryString != NULL) {
 		fEntryString->SetViewColor(panel);
 		fBackground->AddChild(fEntryString);
@@ -209,16 +215,17 @@ BPoint WnEntryWindow::AddEntryList()
 
 BPoint WnEntryWindow::AddButtonLayer(BPoint leftTop)
 {
-	float change = fBackground->StringWidth("Change");
-	float remove = fBackground->StringWidth("Remove");
+	float change = fBackground->StringWidth(B_TRANSLATE("Change"));
+	float remove = fBackground->StringWidth(B_TRANSLATE("Remove"));
 	float width = (remove > change ? remove : change) + 20;
 	uint32 mode = B_FOLLOW_LEFT | B_FOLLOW_BOTTOM;
 
-	BPoint add = AddButton(leftTop, 'addE', "button:AddEntry", "Add", leftTop.x + width, mode);
-	BPoint changed = AddButton(BPoint(add.x + 5, leftTop.y), 'iEnI', "button:ChangeEntry", "Change",
-	                           add.x + 5 + width, mode);
-	return AddButton(BPoint(changed.x + 5, leftTop.y), 'rmvE', "button:RemoveEntry", "Remove",
-	                 changed.x + 5 + width, mode);
+	BPoint add =
+	    AddButton(leftTop, 'addE', "button:AddEntry", B_TRANSLATE("Add"), leftTop.x + width, mode);
+	BPoint changed = AddButton(BPoint(add.x + 5, leftTop.y), 'iEnI', "button:ChangeEntry",
+	                           B_TRANSLATE("Change"), add.x + 5 + width, mode);
+	return AddButton(BPoint(changed.x + 5, leftTop.y), 'rmvE', "button:RemoveEntry",
+	                 B_TRANSLATE("Remove"), changed.x + 5 + width, mode);
 }
 
 BPoint WnEntryWindow::AddButton(BPoint leftTop, unsigned long code, const char* name,
@@ -348,7 +355,7 @@ void WnEntryWindow::SetVisibleProperties(WnEntry* entry)
 			SetButtonLabel(urlButton, entry->Url());
 			urlButton->SetEnabled(true);
 		} else {
-			urlButton->SetLabel("No URL");
+			urlButton->SetLabel(B_TRANSLATE("No URL"));
 			urlButton->SetEnabled(false);
 		}
 	}
@@ -434,7 +441,7 @@ void WnEntryWindow::CopyString(const char* text) const
 	}
 	be_clipboard->Unlock();
 	if (copied && fStatus != NULL)
-		fStatus->SetText(kCopiedText);
+		fStatus->SetText(B_TRANSLATE_NOCOLLECT(kCopiedText));
 }
 
 void WnEntryWindow::GoWeb() const
@@ -446,11 +453,11 @@ void WnEntryWindow::GoWeb() const
 		// A browser reads an argument that begins with "-" as one of its options, whatever
 		// follows: such a URL could start the browser with any option it names.
 		BAlert* alert = new (std::nothrow) BAlert(
-		    "URL not opened",
-		    "This URL begins with \"-\", so the web browser would take it for one of its options "
-		    "rather than an address. Change the entry's URL to begin with its scheme, for "
-		    "example \"https://\".",
-		    "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+		    B_TRANSLATE("URL not opened"),
+		    B_TRANSLATE("This URL begins with \"-\", so the web browser would take it for one of "
+		                "its options rather than an address. Change the entry's URL to begin with "
+		                "its scheme, for example \"https://\"."),
+		    B_TRANSLATE("OK"), NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 		if (alert != NULL) {
 			alert->SetShortcut(0, B_ESCAPE);
 			alert->Go(NULL);

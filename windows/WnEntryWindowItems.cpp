@@ -13,6 +13,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <Catalog.h>
+
+#undef B_TRANSLATION_CONTEXT
+#define B_TRANSLATION_CONTEXT "EntryWindow"
+
 void WnEntryWindow::SynchronizeEntryItems()
 {
 	if (fEntryList == NULL || fEntries == NULL)
@@ -51,15 +56,15 @@ void WnEntryWindow::SetEntryString()
 	if (fEntryString == NULL)
 		return;
 	if (fEntryList == NULL) {
-		fEntryString->SetText("0 items");
+		fEntryString->SetText(B_TRANSLATE("0 items"));
 		return;
 	}
 	long count = fEntryList->CountItems();
 	char text[64];
 	if (count == 1)
-		snprintf(text, sizeof(text), "1 %s", "item");
+		snprintf(text, sizeof(text), "%s", B_TRANSLATE("1 item"));
 	else
-		snprintf(text, sizeof(text), "%ld %ss", count, "item");
+		snprintf(text, sizeof(text), B_TRANSLATE("%ld items"), count);
 	fEntryString->SetText(text);
 }
 

@@ -14,6 +14,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <Catalog.h>
+
+#undef B_TRANSLATION_CONTEXT
+#define B_TRANSLATION_CONTEXT "ProtectWindow"
+
 static const uint32 kOkInvoked = 'prOk';
 static const uint32 kCancelInvoked = 'prCn';
 
@@ -53,8 +58,8 @@ void WnProtectWindow::KeyLimits(uint64* opsLimit, uint64* memLimit)
 
 void WnProtectWindow::AddViews()
 {
-	float y = AddPassphraseField(5, "Passphrase", "text:passphrase", &fPassphrase);
-	y = AddPassphraseField(y + 5, "Repeat the passphrase", "text:repeat", &fRepeat);
+	float y = AddPassphraseField(5, B_TRANSLATE("Passphrase"), "text:passphrase", &fPassphrase);
+	y = AddPassphraseField(y + 5, B_TRANSLATE("Repeat the passphrase"), "text:repeat", &fRepeat);
 	BRect messageFrame(5, y + 4, Bounds().right - 5, y + 18);
 	fMessage = new (std::nothrow) BStringView(messageFrame, "text:message", "",
 	                                          B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
@@ -91,23 +96,24 @@ float WnProtectWindow::AddPassphraseField(float top, const char* caption, const 
 void WnProtectWindow::AddButtons(float top)
 {
 	float right = Bounds().right;
-	float width = fBackground->StringWidth("Cancel") + 20;
+	float width = fBackground->StringWidth(B_TRANSLATE("Cancel")) + 20;
 
 	BButton* ok = NULL;
 	BMessage* okMessage = new (std::nothrow) BMessage(kOkInvoked);
 	if (okMessage != NULL) {
 		ok = new (std::nothrow) BButton(
-		    BRect(right - 18 - 2 * width, top + 5, right - 18 - width, top + 30), "button:OK", "OK",
-		    okMessage, B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+		    BRect(right - 18 - 2 * width, top + 5, right - 18 - width, top + 30), "button:OK",
+		    B_TRANSLATE("OK"), okMessage, B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 		if (ok == NULL)
 			delete okMessage;
 	}
 	BButton* cancel = NULL;
 	BMessage* cancelMessage = new (std::nothrow) BMessage(kCancelInvoked);
 	if (cancelMessage != NULL) {
-		cancel = new (std::nothrow) BButton(
-		    BRect(right - 8 - width, top + 5, right - 8, top + 30), "button:Cancel", "Cancel",
-		    cancelMessage, B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+		cancel =
+		    new (std::nothrow) BButton(BRect(right - 8 - width, top + 5, right - 8, top + 30),
+		                               "button:Cancel", B_TRANSLATE("Cancel"), cancelMessage,
+		                               B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 		if (cancel == NULL)
 			delete cancelMessage;
 	}
@@ -142,9 +148,9 @@ void WnProtectWindow::OkInvoked()
 	const char* repeat = fRepeat->Text();
 	const char* refusal = NULL;
 	if (text == NULL || text[0] == '\0')
-		refusal = "Type a passphrase.";
+		refusal = B_TRANSLATE("Type a passphrase.");
 	else if (repeat == NULL || strcmp(text, repeat) != 0)
-		refusal = "The two passphrases differ.";
+		refusal = B_TRANSLATE("The two passphrases differ.");
 	if (refusal != NULL) {
 		if (fMessage != NULL)
 			fMessage->SetText(refusal);
@@ -169,7 +175,7 @@ void WnProtectWindow::OkInvoked()
 	if (status != B_OK) {
 		delete key;
 		if (fMessage != NULL)
-			fMessage->SetText("The passphrase could not be set: out of memory.");
+			fMessage->SetText(B_TRANSLATE("The passphrase could not be set: out of memory."));
 		return;
 	}
 	Quit();

@@ -14,6 +14,11 @@
 #include <string.h>
 #include <thread>
 
+#include <Catalog.h>
+
+#undef B_TRANSLATION_CONTEXT
+#define B_TRANSLATION_CONTEXT "UnlockWindow"
+
 static const uint32 kUnlockInvoked = 'unIv';
 static const uint32 kCancelInvoked = 'unCI';
 // After this many wrong passphrases in a row, every try waits kSlowDown first: guessing at
@@ -67,7 +72,7 @@ void WnUnlockWindow::AddViews(const char* action)
 
 float WnUnlockWindow::AddPassphraseField(float top)
 {
-	const char* caption = "Passphrase";
+	const char* caption = B_TRANSLATE("Passphrase");
 	BRect captionFrame(5, top, fBackground->StringWidth(caption) + 10, top + 10);
 	BStringView* captionView = new (std::nothrow)
 	    BStringView(captionFrame, caption, caption, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
@@ -90,7 +95,7 @@ float WnUnlockWindow::AddPassphraseField(float top)
 void WnUnlockWindow::AddButtons(float top, const char* action)
 {
 	float right = Bounds().right;
-	float width = fBackground->StringWidth("Cancel") + 20;
+	float width = fBackground->StringWidth(B_TRANSLATE("Cancel")) + 20;
 	float actionWidth = fBackground->StringWidth(action) + 20;
 	if (actionWidth < width)
 		actionWidth = width;
@@ -107,9 +112,10 @@ void WnUnlockWindow::AddButtons(float top, const char* action)
 	BButton* cancel = NULL;
 	BMessage* cancelMessage = new (std::nothrow) BMessage(kCancelInvoked);
 	if (cancelMessage != NULL) {
-		cancel = new (std::nothrow) BButton(
-		    BRect(right - 8 - width, top + 5, right - 8, top + 30), "button:Cancel", "Cancel",
-		    cancelMessage, B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+		cancel =
+		    new (std::nothrow) BButton(BRect(right - 8 - width, top + 5, right - 8, top + 30),
+		                               "button:Cancel", B_TRANSLATE("Cancel"), cancelMessage,
+		                               B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 		if (cancel == NULL)
 			delete cancelMessage;
 	}
@@ -126,7 +132,7 @@ float WnUnlockWindow::AddRememberBox(float top)
 {
 	BRect frame(5, top, Bounds().right - 5, top + 20);
 	fRemember = new (std::nothrow)
-	    BCheckBox(frame, "check:remember", "Remember on this computer", NULL,
+	    BCheckBox(frame, "check:remember", B_TRANSLATE("Remember on this computer"), NULL,
 	              B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW | B_NAVIGABLE);
 	if (fRemember != NULL)
 		fBackground->AddChild(fRemember);
@@ -185,14 +191,14 @@ void WnUnlockWindow::TryPassphrase()
 	if (status != B_OK) {
 		delete key;
 		if (fMessage != NULL)
-			fMessage->SetText("The passphrase could not be tried: out of memory.");
+			fMessage->SetText(B_TRANSLATE("The passphrase could not be tried: out of memory."));
 		return;
 	}
 	fWaiting = true;
 	if (fUnlock != NULL)
 		fUnlock->SetEnabled(false);
 	if (fMessage != NULL)
-		fMessage->SetText("Opening…");
+		fMessage->SetText(B_TRANSLATE("Opening…"));
 }
 
 void WnUnlockWindow::Wrong()
@@ -202,7 +208,7 @@ void WnUnlockWindow::Wrong()
 	if (fUnlock != NULL)
 		fUnlock->SetEnabled(true);
 	if (fMessage != NULL)
-		fMessage->SetText("Wrong passphrase. Try again.");
+		fMessage->SetText(B_TRANSLATE("Wrong passphrase. Try again."));
 	if (fPassphrase != NULL)
 		fPassphrase->MakeFocus(true);
 }

@@ -8,6 +8,7 @@
 #include "Widgets.h"
 
 #include <AppDefs.h>
+#include <Catalog.h>
 #include <Handler.h>
 #include <LooperPrivate.h>
 #include <Message.h>
@@ -363,6 +364,9 @@ void ThreadMain()
 	// Qt takes the user's locale for the whole process; numbers stay in the C form, so that
 	// what printf writes strtod reads back whatever the user's decimal mark.
 	setlocale(LC_NUMERIC, "C");
+	// The catalog settles the messages' locale here too, while the application's thread waits
+	// for the display and no window thread asks for a text yet.
+	be_catalog_for_translations();
 	gStarting.store(false);
 	if (!gHeldBack.empty())
 		fputs(gHeldBack.c_str(), stderr);

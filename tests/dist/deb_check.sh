@@ -51,6 +51,13 @@ grep -q '^E: ' "$WORK/lintian.log" && fail "lintian: $(cat "$WORK/lintian.log")"
 
 note "unpacked, it is what a desktop reads, and the program runs"
 dpkg -x "$DEB" "$WORK/unpacked"
+copyright="$WORK/unpacked/usr/share/doc/wrennick/copyright"
+grep -qx 'License: MIT' "$copyright" || fail "the copyright file does not say MIT"
+cmp -s <(sed -n '/^Permission/,$p' "$SOURCE_DIR/LICENSE") \
+	<(sed -n '/^ Permission/,$p' "$copyright" | sed 's/^ //; s/^\.$//') ||
+	fail "the copyright file's licence text is not the LICENSE's"
+[ "$(dpkg-deb -f "$DEB" Maintainer)" = "The Wrennick authors <wrennick@hollowfen.net>" ] ||
+	fail "the maintainer is $(dpkg-deb -f "$DEB" Maintainer)"
 check_installed_tree "$WORK/unpacked" /usr "$VERSION" wrennick.1.gz
 
 note "dpkg installs it into a throwaway root and removes it again"

@@ -27,6 +27,7 @@ expected_files() {
 			echo "$prefix/share/icons/hicolor/${size}x$size/apps/$APP_ID.png"
 		done
 		echo "$prefix/share/man/man1/$man"
+		echo "$prefix/share/locale/de/LC_MESSAGES/wrennick.mo"
 	} | LC_ALL=C sort
 }
 
@@ -81,8 +82,9 @@ check_installed_tree() {
 	grep -q "<id>$APP_ID</id>" "$metainfo" || fail "the metadata's id is not $APP_ID"
 	grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
 		fail "the metadata does not launch $APP_ID.desktop"
-	grep -q '<screenshot type="default">' "$metainfo" || fail "the metadata has no screenshot"
-	grep -q '<project_license>' "$metainfo" || fail "the metadata has no licence"
+	grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metadata's licence is not MIT"
+	# No shipped file points at a page of ours: there is none.
+	grep -rlI 'hollowfen\.net/' "$root$prefix" && fail "a shipped file points at an invented page"
 	local release
 	release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
 	[ "$release" = "$version" ] || fail "the metadata's latest release is '$release', not $version"
@@ -99,9 +101,21 @@ check_installed_tree() {
 	[ -s "$WORK/man.log" ] && fail "man warns: $(cat "$WORK/man.log")"
 	grep -q "Wrennick $version" "$WORK/man.txt" || fail "the man page is not of version $version"
 	local section
-	for section in NAME SYNOPSIS OPTIONS FILES "EXIT STATUS"; do
+	for section in NAME SYNOPSIS KEYS OPTIONS FILES "EXIT STATUS"; do
 		grep -q "^$section" "$WORK/man.txt" || fail "the man page has no $section"
 	done
+	# Every key the README names, and the editor's Enter rule.
+	local keys
+	keys=$(grep -oE '\b(Ctrl|Alt)\+[A-Za-z0-9]+|\bF10\b|\bDelete\b|\bEscape\b|\bEnter\b' \
+		"$SOURCE_DIR/README.md" | LC_ALL=C sort -u)
+	[ -n "$keys" ] || fail "no keys found in the README"
+	for key in $keys; do
+		grep -qF -- "$key" "$WORK/man.txt" || fail "the man page does not list $key"
+	done
+	# (The text as read: words hyphenated at a line's end joined again, blanks made one.)
+	perl -CS -0pe 's/\x{2010}\n\s*//g; s/\s+/ /g' <"$WORK/man.txt" |
+		grep -qF 'Enter presses the focused button (OK when OK has the focus)' ||
+		fail "the man page does not give the editor's Enter rule"
 
 	local out status=0
 	out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root$prefix/bin/wrennick" --version 2>&1) || status=$?
