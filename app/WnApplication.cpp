@@ -5,6 +5,7 @@
 #include <Invoker.h>
 #include <Message.h>
 #include <MessageRunner.h>
+#include <SessionLock.h>
 #include <Window.h>
 
 #include "WnEntryWindow.h"
@@ -29,7 +30,7 @@ WnApplication::WnApplication()
       fNoticeText(NULL), fAskingToQuit(false), fQuitUnsaved(false), fExitStatus(0), fBase(NULL),
       fCheckRunner(NULL), fWatching(false), fWatchingState(false), fOutsideUnreadable(false),
       fKey(NULL), fSealed(false), fStateRead(false), fWaitingParameters(NULL),
-      fIdleDelay(kIdleLockDelay), fIdleRunner(NULL)
+      fIdleDelay(kIdleLockDelay), fIdleRunner(NULL), fWatchingSessionLock(false)
 {
 	// Read once: tests cannot wait five minutes.
 	const char* idle = getenv("WRENNICK_TEST_IDLE_LOCK_MS");
@@ -50,6 +51,8 @@ WnApplication::WnApplication()
 WnApplication::~WnApplication()
 {
 	stop_watching(BMessenger(this));
+	if (fWatchingSessionLock)
+		stop_watching_session_lock(BMessenger(this));
 	delete fCheckRunner;
 	delete fIdleRunner;
 	delete fBase;
@@ -110,6 +113,7 @@ void WnApplication::MessageReceived(BMessage* message)
 			ShowUnlockWin("Remove Protection", kRemoveProtection);
 		break;
 	case kLock:
+	case B_SESSION_LOCKED:
 		LockState();
 		break;
 	case kAskForget:

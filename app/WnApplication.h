@@ -106,6 +106,8 @@ private:
 	void RemoveProtection(WnSealKey* key);
 	void LockState();
 	void StartIdleWatch();
+	// The desktop session locking locks a sealed state too.
+	void WatchSessionLock();
 	// The desktop keyring: a key kept there opens the state without a question (true once the
 	// state is read with it); one that does not open it is removed.
 	bool UnlockFromKeyring();
@@ -214,6 +216,7 @@ private:
 	// timer that looks at the time since the last input.
 	bigtime_t fIdleDelay;
 	BMessageRunner* fIdleRunner;
+	bool fWatchingSessionLock;
 	// Conflict copies merged, removed once a save has put what they held in the state.
 	string_vec fCopiesTaken;
 	// Damaged conflict copies, left where they are and not taken in again.

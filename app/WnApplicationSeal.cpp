@@ -11,6 +11,7 @@
 #include <Message.h>
 #include <MessageRunner.h>
 #include <Path.h>
+#include <SessionLock.h>
 #include <Window.h>
 
 #include "WnEntryWindow.h"
@@ -33,6 +34,8 @@ void WnApplication::StartWithState()
 	fSealed = fKey != NULL;
 	ShowEntryWin();
 	StartIdleWatch();
+	if (fKey != NULL)
+		WatchSessionLock();
 	TellNotice();
 	// Copies a sync tool made while the program was not running.
 	if (TakeInConflictCopies() > 0)
@@ -115,6 +118,7 @@ void WnApplication::Protect(WnSealKey* key)
 		ForgetKey();
 	delete old;
 	fSealed = true;
+	WatchSessionLock();
 	fEntryWinMessenger.SendMessage(WnEntryWindow::PROTECTION_CHANGED);
 }
 
@@ -207,6 +211,14 @@ void WnApplication::StartIdleWatch()
 		delete fIdleRunner;
 		fIdleRunner = NULL;
 	}
+}
+
+void WnApplication::WatchSessionLock()
+{
+	// Only a sealed state listens: a plain one has nothing to lock, and its start loads nothing
+	// for it.
+	if (!fWatchingSessionLock)
+		fWatchingSessionLock = watch_session_lock(BMessenger(this)) == B_OK;
 }
 
 void WnApplication::CheckIdle()
