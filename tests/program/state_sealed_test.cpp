@@ -27,6 +27,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -222,6 +223,56 @@ TEST_F(SealedState, ProtectedStateHoldsNothingPlainAndOpensWithThePassphraseOnly
 	std::string after = FileContent(fProgram.StatePath());
 	EXPECT_TRUE(IsSealed(after));
 	EXPECT_NE(Opened(after, kPassphrase).find("secret-mango"), std::string::npos);
+}
+
+// Five wrong passphrases in a row cost nothing more than their tries; from then on each try
+// waits first. Nothing typed reaches the program's output.
+TEST_F(SealedState, FiveWrongPassphrasesInARowSlowTheNextTriesDown)
+{
+	ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), Sealed(PlainState(), kPassphrase)));
+	char logPath[] = "/tmp/wn-sealed-stderr-XXXXXX";
+	int logFd = mkstemp(logPath);
+	ASSERT_GE(logFd, 0);
+	fflush(stderr);
+	int savedErr = dup(2);
+	dup2(logFd, 2);
+	ASSERT_TRUE(fProgram.Start());
+	BWindow* unlock = driver::WindowTitled("Unlock Wrennick");
+	ASSERT_NE(unlock, nullptr);
+	std::vector<BView*> messages = ViewsNamed(unlock, "text:message");
+	ASSERT_EQ(messages.size(), 1u);
+	BStringView* message = dynamic_cast<BStringView*>(messages[0]);
+	ASSERT_NE(message, nullptr);
+
+	// How long a try takes from Enter until it is told wrong.
+	auto tryWrong = [&](const std::string& passphrase) {
+		{
+			LooperLock lock(unlock);
+			message->SetText("");
+		}
+		auto start = std::chrono::steady_clock::now();
+		Unlock(unlock, passphrase.c_str());
+		EXPECT_TRUE(WaitFor([&] { return MessageOf(unlock) == "Wrong passphrase. Try again."; }));
+		return std::chrono::steady_clock::now() - start;
+	};
+	for (int i = 1; i <= 5; i++)
+		EXPECT_LT(tryWrong("guess-" + std::to_string(i)), std::chrono::milliseconds(1900)) << i;
+	for (int i = 6; i <= 7; i++)
+		EXPECT_GE(tryWrong("guess-" + std::to_string(i)), std::chrono::seconds(2)) << i;
+	// The right one still opens, once it has waited its turn.
+	Unlock(unlock, kPassphrase);
+	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() != NULL; }));
+	ASSERT_TRUE(fProgram.Quit());
+
+	fflush(stderr);
+	dup2(savedErr, 2);
+	close(savedErr);
+	std::string logged = FileContent(logPath);
+	close(logFd);
+	unlink(logPath);
+	EXPECT_EQ(logged.find("guess-"), std::string::npos) << logged;
+	EXPECT_EQ(logged.find(kPassphrase), std::string::npos) << logged;
+	EXPECT_EQ(logged.find("assphrase"), std::string::npos) << logged;
 }
 
 TEST_F(SealedState, CancelQuitsAndLeavesTheFile)
