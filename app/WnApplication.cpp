@@ -113,8 +113,12 @@ void WnApplication::MessageReceived(BMessage* message)
 			ShowUnlockWin("Remove Protection", kRemoveProtection);
 		break;
 	case kLock:
-	case B_SESSION_LOCKED:
 		LockState();
+		break;
+	case B_SESSION_LOCKED:
+		// As the idle lock: a quit under way saves and closes by itself.
+		if (!fQuitting)
+			LockState();
 		break;
 	case kAskForget:
 		ForgetKey();
