@@ -124,6 +124,16 @@ wait_until is_sealed || fail "the state file was not sealed"
 wait_until no_window '^Protect Wrennick' || fail "OK did not close the dialog"
 copy_first_value secret-larch
 
+note "The screen saver coming on locks"
+wait_until locks_on screen_saver true || fail "ActiveChanged(true) did not lock"
+expect_locked
+UNLOCK=$(find_window '^Unlock Wrennick')
+dialog_type "$UNLOCK" 22 "$PASSPHRASE"
+key Return
+copy_first_value secret-larch
+
+# The program listens by now: it locked on the screen saver, and listens to both buses from
+# before that.
 note "The screen saver going off and another session's lock change nothing"
 for _ in 1 2 3 4 5; do
 	screen_saver false
@@ -133,14 +143,6 @@ done
 sleep 0.5
 find_window '^Wrennick$' >/dev/null
 clipboard_is secret-larch || fail "the clipboard lost the value"
-
-note "The screen saver coming on locks"
-wait_until locks_on screen_saver true || fail "ActiveChanged(true) did not lock"
-expect_locked
-UNLOCK=$(find_window '^Unlock Wrennick')
-dialog_type "$UNLOCK" 22 "$PASSPHRASE"
-key Return
-copy_first_value secret-larch
 
 note "logind's Lock of this session locks"
 wait_until locks_on session_lock "$OUR_SESSION" || fail "the session's Lock did not lock"
