@@ -30,7 +30,8 @@ WnApplication::WnApplication()
       fNoticeText(NULL), fAskingToQuit(false), fQuitUnsaved(false), fExitStatus(0), fBase(NULL),
       fCheckRunner(NULL), fWatching(false), fWatchingState(false), fOutsideUnreadable(false),
       fKey(NULL), fSealed(false), fStateRead(false), fWaitingParameters(NULL),
-      fIdleDelay(kIdleLockDelay), fIdleRunner(NULL), fWatchingSessionLock(false)
+      fIdleDelay(kIdleLockDelay), fIdleRunner(NULL), fWatchingSessionLock(false),
+      fHoldingWindows(false), fHeldWindow(NULL)
 {
 	// Read once: tests cannot wait five minutes.
 	const char* idle = getenv("WRENNICK_TEST_IDLE_LOCK_MS");

@@ -17,6 +17,7 @@ class BMessageRunner;
 class BPath;
 class BPositionIO;
 class WnEntryMerge;
+class WnEntryWindow;
 class WnReadReport;
 class WnSealKey;
 struct WnSealParameters;
@@ -121,6 +122,11 @@ private:
 	void CannotOpen(const BPath& path);
 	// Reads a sealed state file (bytes: it whole), opened with the key held.
 	status_t ReadSealed(BFile* file, const BPath& path, BMallocIO* bytes);
+	// Its entries, parsed while the file is opened: the main window they make is shown only
+	// once the whole file has been found sound, and goes otherwise. The opening's status.
+	status_t ReadSealedEntries(const BMallocIO* bytes, WnReadReport* report);
+	void HoldWindow(WnEntryWindow* window);
+	static void DropWindow(WnEntryWindow* window);
 
 	// Where every main window starts, before a stored frame moves it.
 	static BRect EntryWindowFrame() { return BRect(80, 80, 440, 380); }
@@ -217,6 +223,9 @@ private:
 	bigtime_t fIdleDelay;
 	BMessageRunner* fIdleRunner;
 	bool fWatchingSessionLock;
+	// While a sealed state is read, its main window is held back here instead of shown.
+	bool fHoldingWindows;
+	WnEntryWindow* fHeldWindow;
 	// Conflict copies merged, removed once a save has put what they held in the state.
 	string_vec fCopiesTaken;
 	// Damaged conflict copies, left where they are and not taken in again.

@@ -16,8 +16,11 @@
 
 #include "WnEntryWindow.h"
 #include "WnProtectWindow.h"
+#include "WnReadReport.h"
 #include "WnSealKey.h"
+#include "WnSealedReader.h"
 #include "WnSealedState.h"
+#include "WnStateReader.h"
 #include "WnUnlockWindow.h"
 
 #include <new>
@@ -27,6 +30,70 @@
 // The desktop keyring's name for the keys of this program; each key's identifier is the path of
 // the state file it opens, so that two settings folders never share one.
 static const char* const kKeyring = "Wrennick";
+
+namespace {
+
+// Each main window's element makes a main window, held back while the file is opened.
+class HeldWindowMaker : public WnStateReader::Target
+{
+public:
+	explicit HeldWindowMaker(WnApplication* application) : fApplication(application) {}
+
+	virtual void ReadMainWindow(WnXmlStreamI& stream, string_vec& keys, string_vec& values)
+	{
+		fApplication->ReadWindowState(stream, keys, values);
+	}
+
+private:
+	WnApplication* fApplication;
+};
+
+} // namespace
+
+status_t WnApplication::ReadSealedEntries(const BMallocIO* bytes, WnReadReport* report)
+{
+	WnSealedReader* reader =
+	    new (std::nothrow) WnSealedReader(*fKey, bytes->Buffer(), bytes->BufferLength());
+	status_t status = reader == NULL ? (status_t)B_NO_MEMORY : reader->InitCheck();
+	if (status != B_OK) {
+		delete reader;
+		return status;
+	}
+	HeldWindowMaker maker(this);
+	fHoldingWindows = true;
+	WnStateReader::Read(reader, maker, report);
+	fHoldingWindows = false;
+	// What was parsed counts only once every chunk up to the final one authenticated.
+	status = reader->Finish();
+	delete reader;
+	WnEntryWindow* window = fHeldWindow;
+	fHeldWindow = NULL;
+	if (window == NULL)
+		return status;
+	if (status == B_OK) {
+		window->Show();
+		return B_OK;
+	}
+	fEntryWinMessenger = BMessenger();
+	DropWindow(window);
+	return status;
+}
+
+void WnApplication::HoldWindow(WnEntryWindow* window)
+{
+	// A document with a second main window: the one shown is the last, as the messenger
+	// says.
+	if (fHeldWindow != NULL)
+		DropWindow(fHeldWindow);
+	fHeldWindow = window;
+}
+
+// A window never shown goes with what it read, on this thread.
+void WnApplication::DropWindow(WnEntryWindow* window)
+{
+	if (window->Lock())
+		window->Quit();
+}
 
 void WnApplication::StartWithState()
 {

@@ -525,35 +525,23 @@ status_t WnApplication::ReadSealed(BFile* file, const BPath& path, BMallocIO* by
 		TellShortage(path);
 		return B_OK;
 	}
-	WnWipingIO* plain = NULL;
-	if (status == B_OK) {
-		plain = new (std::nothrow) WnWipingIO();
-		status = plain == NULL
-		             ? (status_t)B_NO_MEMORY
-		             : WnSealedState::Open(*fKey, bytes->Buffer(), bytes->BufferLength(), plain);
-	}
+	WnReadReport report;
+	if (status == B_OK)
+		status = ReadSealedEntries(bytes, &report);
 	if (status == B_PERMISSION_DENIED) {
-		delete plain;
 		delete bytes;
 		return status;
 	}
 	if (status == B_NO_MEMORY) {
-		delete plain;
 		delete bytes;
 		TellShortage(path);
 		return B_OK;
 	}
 	if (status != B_OK) {
-		delete plain;
 		delete bytes;
 		CannotOpen(path);
 		return B_OK;
 	}
-	plain->Seek(0, SEEK_SET);
-	WnReadReport report;
-	WindowMaker maker(this);
-	WnStateReader::Read(plain, maker, &report);
-	delete plain;
 	CheckWhatWasRead(file, path, report);
 	SetBase(bytes);
 	return B_OK;
@@ -829,5 +817,9 @@ void WnApplication::ReadWindowState(WnXmlStreamI& stream, string_vec& keys, stri
 	fEntryWinMessenger = BMessenger(window);
 	WnWindowStateI* stateWindow = window;
 	stateWindow->ReadState(stream, "Window", type);
-	window->Show();
+	// A sealed state's window waits until the whole file has been found sound.
+	if (fHoldingWindows)
+		HoldWindow(window);
+	else
+		window->Show();
 }

@@ -311,6 +311,58 @@ TEST_F(SealedState, DamagedSealedFileIsToldAndLeftAsItIs)
 	EXPECT_EQ(FileContent(fProgram.StatePath()), sealed);
 }
 
+// A state of many chunks is parsed while it is opened: sound, every entry is shown; damaged in
+// a chunk after the entries began, it is told as damaged and none of what was parsed is shown.
+TEST_F(SealedState, AStateOfManyChunksShowsItsEntriesOnlyWhenWhole)
+{
+	const int kEntries = 3000;
+	std::string entries;
+	for (int i = 0; i < kEntries; i++) {
+		char name[32];
+		snprintf(name, sizeof(name), "site-%05d", i);
+		entries += EntryElement(name, "https://example.test/login",
+		                        {{"user", name}, {"password", "p4ss-word-of-some-length"}});
+	}
+	const std::string sound = Sealed(StateDocument(kRecord, entries), kPassphrase);
+	ASSERT_GT(sound.size(), 4 * (size_t)WnSealedState::kDefaultChunkSize);
+	struct Case
+	{
+		const char* what;
+		size_t flipAt; // 0: none
+	} cases[] = {
+	    {"sound", 0},
+	    {"a middle chunk damaged", sound.size() / 2},
+	    {"the last chunk damaged", sound.size() - 3},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string sealed = sound;
+		if (c.flipAt > 0)
+			sealed[c.flipAt] ^= 0x10;
+		ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), sealed));
+		ASSERT_TRUE(fProgram.Start());
+		BWindow* unlock = driver::WindowTitled("Unlock Wrennick");
+		ASSERT_NE(unlock, nullptr);
+		Unlock(unlock, kPassphrase);
+		if (c.flipAt > 0) {
+			ASSERT_TRUE(driver::WaitForAlert("State file not opened"));
+			ASSERT_TRUE(driver::ClickAlertButton("State file not opened", "OK"));
+		}
+		ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() != NULL; }));
+		EXPECT_EQ(EntryCount(fProgram.MainWindow()), c.flipAt > 0 ? 0 : kEntries);
+		if (c.flipAt > 0) {
+			EXPECT_NE(fProgram.SaveNow(), B_OK);
+		}
+		ASSERT_TRUE(fProgram.Quit());
+		if (c.flipAt > 0) {
+			EXPECT_EQ(FileContent(fProgram.StatePath()), sealed);
+		} else {
+			std::string saved = Opened(FileContent(fProgram.StatePath()), kPassphrase);
+			EXPECT_NE(saved.find("site-02999"), std::string::npos);
+		}
+	}
+}
+
 TEST_F(SealedState, LockDropsTheEntriesAndUnlockReadsThemAgain)
 {
 	ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), Sealed(PlainState(), kPassphrase)));
