@@ -101,7 +101,8 @@ private:
 	// The sealed state (WnApplicationSeal.cpp).
 	// What the constructor does once the state can be read.
 	void StartWithState();
-	void ShowUnlockWin(const char* title, uint32 what);
+	// At where (the locked main window's place), or where the window puts itself.
+	void ShowUnlockWin(const char* title, uint32 what, const BPoint* where = NULL);
 	void KeyTyped(BMessage* message, uint32 what);
 	void Protect(WnSealKey* key);
 	void RemoveProtection(WnSealKey* key);
@@ -115,7 +116,8 @@ private:
 	void RememberKey();
 	void ForgetKey();
 	void CheckIdle();
-	void CloseEntryWin();
+	// *frame (when given): where the main window was, left as it is without one.
+	void CloseEntryWin(BRect* frame = NULL);
 	// The plain document of a version read whole: plain bytes as they are, sealed ones opened
 	// with the key held. *plain is NULL for a plain version; the caller deletes it.
 	status_t OpenVersion(const BMallocIO* bytes, WnWipingIO** plain) const;

@@ -110,7 +110,7 @@ void WnApplication::StartWithState()
 	WatchState();
 }
 
-void WnApplication::ShowUnlockWin(const char* title, uint32 what)
+void WnApplication::ShowUnlockWin(const char* title, uint32 what, const BPoint* where)
 {
 	const WnSealParameters* parameters =
 	    what == kUnlock ? fWaitingParameters : (fKey != NULL ? &fKey->Parameters() : NULL);
@@ -132,6 +132,8 @@ void WnApplication::ShowUnlockWin(const char* title, uint32 what)
 		return;
 	}
 	fUnlockMessenger = BMessenger(window);
+	if (where != NULL)
+		window->MoveTo(*where);
 	window->Show();
 }
 
@@ -240,18 +242,21 @@ void WnApplication::LockState()
 		return;
 	delete fWaitingParameters;
 	fWaitingParameters = parameters;
-	CloseEntryWin();
+	BRect frame;
+	CloseEntryWin(&frame);
 	delete fKey;
 	fKey = NULL;
 	fStateRead = false;
 	// A value copied from the list does not outlast it.
 	if (be_clipboard != NULL)
 		be_clipboard->ForgetSecret();
-	ShowUnlockWin("Unlock Wrennick", kUnlock);
+	// The unlock field comes in the list's place.
+	BPoint where = frame.LeftTop();
+	ShowUnlockWin("Unlock Wrennick", kUnlock, frame.Width() >= 0 ? &where : NULL);
 }
 
 // The main window and its editor go, with the entries they held; nothing is asked.
-void WnApplication::CloseEntryWin()
+void WnApplication::CloseEntryWin(BRect* frame)
 {
 	if (!fEntryWinMessenger.LockTarget())
 		return;
@@ -260,6 +265,8 @@ void WnApplication::CloseEntryWin()
 	WnEntryWindow* window = dynamic_cast<WnEntryWindow*>(looper);
 	fEntryWinMessenger = BMessenger();
 	if (window != NULL) {
+		if (frame != NULL)
+			*frame = window->Frame();
 		window->CloseEditor();
 		window->Quit();
 	} else if (looper != NULL) {

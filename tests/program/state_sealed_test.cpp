@@ -379,10 +379,21 @@ TEST_F(SealedState, LockDropsTheEntriesAndUnlockReadsThemAgain)
 	ASSERT_TRUE(ClipboardText(&copied));
 	ASSERT_EQ(copied, "secret-mango");
 
+	BRect mainFrame;
+	{
+		LooperLock lock(fProgram.MainWindow());
+		mainFrame = fProgram.MainWindow()->Frame();
+	}
 	ASSERT_TRUE(driver::PressKey(fProgram.MainWindow(), "Ctrl+L"));
 	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() == NULL; }));
 	BWindow* unlock = NULL;
 	ASSERT_TRUE(WaitFor([&] { return (unlock = driver::WindowTitled("Unlock Wrennick")); }));
+	// The unlock field comes where the list was.
+	{
+		LooperLock lock(unlock);
+		EXPECT_EQ(unlock->Frame().LeftTop().x, mainFrame.left);
+		EXPECT_EQ(unlock->Frame().LeftTop().y, mainFrame.top);
+	}
 	// The value copied went with the list.
 	copied = "";
 	EXPECT_FALSE(ClipboardText(&copied) && copied == "secret-mango");
