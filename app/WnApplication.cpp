@@ -5,6 +5,7 @@
 #include <Invoker.h>
 #include <Message.h>
 #include <MessageRunner.h>
+#include <SessionLock.h>
 #include <Window.h>
 
 #include "WnEntryWindow.h"
@@ -34,7 +35,8 @@ WnApplication::WnApplication()
       fNoticeText(NULL), fAskingToQuit(false), fQuitUnsaved(false), fExitStatus(0), fBase(NULL),
       fCheckRunner(NULL), fWatching(false), fWatchingState(false), fOutsideUnreadable(false),
       fKey(NULL), fSealed(false), fStateRead(false), fWaitingParameters(NULL),
-      fIdleDelay(kIdleLockDelay), fIdleRunner(NULL)
+      fIdleDelay(kIdleLockDelay), fIdleRunner(NULL), fWatchingSessionLock(false),
+      fHoldingWindows(false), fHeldWindow(NULL)
 {
 	// Read once: tests cannot wait five minutes.
 	const char* idle = getenv("WRENNICK_TEST_IDLE_LOCK_MS");
@@ -55,6 +57,8 @@ WnApplication::WnApplication()
 WnApplication::~WnApplication()
 {
 	stop_watching(BMessenger(this));
+	if (fWatchingSessionLock)
+		stop_watching_session_lock(BMessenger(this));
 	delete fCheckRunner;
 	delete fIdleRunner;
 	delete fBase;
@@ -117,6 +121,11 @@ void WnApplication::MessageReceived(BMessage* message)
 		break;
 	case kLock:
 		LockState();
+		break;
+	case B_SESSION_LOCKED:
+		// As the idle lock: a quit under way saves and closes by itself.
+		if (!fQuitting)
+			LockState();
 		break;
 	case kAskForget:
 		ForgetKey();

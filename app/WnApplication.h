@@ -17,6 +17,7 @@ class BMessageRunner;
 class BPath;
 class BPositionIO;
 class WnEntryMerge;
+class WnEntryWindow;
 class WnReadReport;
 class WnSealKey;
 struct WnSealParameters;
@@ -100,25 +101,34 @@ private:
 	// The sealed state (WnApplicationSeal.cpp).
 	// What the constructor does once the state can be read.
 	void StartWithState();
-	void ShowUnlockWin(const char* title, uint32 what);
+	// At where (the locked main window's place), or where the window puts itself.
+	void ShowUnlockWin(const char* title, uint32 what, const BPoint* where = NULL);
 	void KeyTyped(BMessage* message, uint32 what);
 	void Protect(WnSealKey* key);
 	void RemoveProtection(WnSealKey* key);
 	void LockState();
 	void StartIdleWatch();
+	// The desktop session locking locks a sealed state too.
+	void WatchSessionLock();
 	// The desktop keyring: a key kept there opens the state without a question (true once the
 	// state is read with it); one that does not open it is removed.
 	bool UnlockFromKeyring();
 	void RememberKey();
 	void ForgetKey();
 	void CheckIdle();
-	void CloseEntryWin();
+	// *frame (when given): where the main window was, left as it is without one.
+	void CloseEntryWin(BRect* frame = NULL);
 	// The plain document of a version read whole: plain bytes as they are, sealed ones opened
 	// with the key held. *plain is NULL for a plain version; the caller deletes it.
 	status_t OpenVersion(const BMallocIO* bytes, WnWipingIO** plain) const;
 	void CannotOpen(const BPath& path);
 	// Reads a sealed state file (bytes: it whole), opened with the key held.
 	status_t ReadSealed(BFile* file, const BPath& path, BMallocIO* bytes);
+	// Its entries, parsed while the file is opened: the main window they make is shown only
+	// once the whole file has been found sound, and goes otherwise. The opening's status.
+	status_t ReadSealedEntries(const BMallocIO* bytes, WnReadReport* report);
+	void HoldWindow(WnEntryWindow* window);
+	static void DropWindow(WnEntryWindow* window);
 
 	// Where every main window starts, before a stored frame moves it.
 	static BRect EntryWindowFrame() { return BRect(80, 80, 440, 380); }
@@ -214,6 +224,10 @@ private:
 	// timer that looks at the time since the last input.
 	bigtime_t fIdleDelay;
 	BMessageRunner* fIdleRunner;
+	bool fWatchingSessionLock;
+	// While a sealed state is read, its main window is held back here instead of shown.
+	bool fHoldingWindows;
+	WnEntryWindow* fHeldWindow;
 	// Conflict copies merged, removed once a save has put what they held in the state.
 	string_vec fCopiesTaken;
 	// Damaged conflict copies, left where they are and not taken in again.

@@ -11,12 +11,16 @@
 #include <Message.h>
 #include <MessageRunner.h>
 #include <Path.h>
+#include <SessionLock.h>
 #include <Window.h>
 
 #include "WnEntryWindow.h"
 #include "WnProtectWindow.h"
+#include "WnReadReport.h"
 #include "WnSealKey.h"
+#include "WnSealedReader.h"
 #include "WnSealedState.h"
+#include "WnStateReader.h"
 #include "WnUnlockWindow.h"
 
 #include <new>
@@ -32,12 +36,78 @@
 // the state file it opens, so that two settings folders never share one.
 static const char* const kKeyring = "Wrennick";
 
+namespace {
+
+// Each main window's element makes a main window, held back while the file is opened.
+class HeldWindowMaker : public WnStateReader::Target
+{
+public:
+	explicit HeldWindowMaker(WnApplication* application) : fApplication(application) {}
+
+	virtual void ReadMainWindow(WnXmlStreamI& stream, string_vec& keys, string_vec& values)
+	{
+		fApplication->ReadWindowState(stream, keys, values);
+	}
+
+private:
+	WnApplication* fApplication;
+};
+
+} // namespace
+
+status_t WnApplication::ReadSealedEntries(const BMallocIO* bytes, WnReadReport* report)
+{
+	WnSealedReader* reader =
+	    new (std::nothrow) WnSealedReader(*fKey, bytes->Buffer(), bytes->BufferLength());
+	status_t status = reader == NULL ? (status_t)B_NO_MEMORY : reader->InitCheck();
+	if (status != B_OK) {
+		delete reader;
+		return status;
+	}
+	HeldWindowMaker maker(this);
+	fHoldingWindows = true;
+	WnStateReader::Read(reader, maker, report);
+	fHoldingWindows = false;
+	// What was parsed counts only once every chunk up to the final one authenticated.
+	status = reader->Finish();
+	delete reader;
+	WnEntryWindow* window = fHeldWindow;
+	fHeldWindow = NULL;
+	if (window == NULL)
+		return status;
+	if (status == B_OK) {
+		window->Show();
+		return B_OK;
+	}
+	fEntryWinMessenger = BMessenger();
+	DropWindow(window);
+	return status;
+}
+
+void WnApplication::HoldWindow(WnEntryWindow* window)
+{
+	// A document with a second main window: the one shown is the last, as the messenger
+	// says.
+	if (fHeldWindow != NULL)
+		DropWindow(fHeldWindow);
+	fHeldWindow = window;
+}
+
+// A window never shown goes with what it read, on this thread.
+void WnApplication::DropWindow(WnEntryWindow* window)
+{
+	if (window->Lock())
+		window->Quit();
+}
+
 void WnApplication::StartWithState()
 {
 	fStateRead = true;
 	fSealed = fKey != NULL;
 	ShowEntryWin();
 	StartIdleWatch();
+	if (fKey != NULL)
+		WatchSessionLock();
 	TellNotice();
 	// Copies a sync tool made while the program was not running.
 	if (TakeInConflictCopies() > 0)
@@ -45,7 +115,7 @@ void WnApplication::StartWithState()
 	WatchState();
 }
 
-void WnApplication::ShowUnlockWin(const char* title, uint32 what)
+void WnApplication::ShowUnlockWin(const char* title, uint32 what, const BPoint* where)
 {
 	const WnSealParameters* parameters =
 	    what == kUnlock ? fWaitingParameters : (fKey != NULL ? &fKey->Parameters() : NULL);
@@ -67,6 +137,8 @@ void WnApplication::ShowUnlockWin(const char* title, uint32 what)
 		return;
 	}
 	fUnlockMessenger = BMessenger(window);
+	if (where != NULL)
+		window->MoveTo(*where);
 	window->Show();
 }
 
@@ -120,6 +192,7 @@ void WnApplication::Protect(WnSealKey* key)
 		ForgetKey();
 	delete old;
 	fSealed = true;
+	WatchSessionLock();
 	fEntryWinMessenger.SendMessage(WnEntryWindow::PROTECTION_CHANGED);
 }
 
@@ -174,18 +247,21 @@ void WnApplication::LockState()
 		return;
 	delete fWaitingParameters;
 	fWaitingParameters = parameters;
-	CloseEntryWin();
+	BRect frame;
+	CloseEntryWin(&frame);
 	delete fKey;
 	fKey = NULL;
 	fStateRead = false;
 	// A value copied from the list does not outlast it.
 	if (be_clipboard != NULL)
 		be_clipboard->ForgetSecret();
-	ShowUnlockWin(B_TRANSLATE("Unlock Wrennick"), kUnlock);
+	// The unlock field comes in the list's place.
+	BPoint where = frame.LeftTop();
+	ShowUnlockWin(B_TRANSLATE("Unlock Wrennick"), kUnlock, frame.Width() >= 0 ? &where : NULL);
 }
 
 // The main window and its editor go, with the entries they held; nothing is asked.
-void WnApplication::CloseEntryWin()
+void WnApplication::CloseEntryWin(BRect* frame)
 {
 	if (!fEntryWinMessenger.LockTarget())
 		return;
@@ -194,6 +270,8 @@ void WnApplication::CloseEntryWin()
 	WnEntryWindow* window = dynamic_cast<WnEntryWindow*>(looper);
 	fEntryWinMessenger = BMessenger();
 	if (window != NULL) {
+		if (frame != NULL)
+			*frame = window->Frame();
 		window->CloseEditor();
 		window->Quit();
 	} else if (looper != NULL) {
@@ -212,6 +290,14 @@ void WnApplication::StartIdleWatch()
 		delete fIdleRunner;
 		fIdleRunner = NULL;
 	}
+}
+
+void WnApplication::WatchSessionLock()
+{
+	// Only a sealed state listens: a plain one has nothing to lock, and its start loads nothing
+	// for it.
+	if (!fWatchingSessionLock)
+		fWatchingSessionLock = watch_session_lock(BMessenger(this)) == B_OK;
 }
 
 void WnApplication::CheckIdle()

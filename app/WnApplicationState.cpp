@@ -17,9 +17,9 @@
 #include "WnReadReport.h"
 #include "WnSealKey.h"
 #include "WnSealedState.h"
+#include "WnSealedWriter.h"
 #include "WnStateReader.h"
 #include "WnWindow.h"
-#include "WnWipingIO.h"
 #include "WnXmlStream.h"
 
 #include <chrono>
@@ -72,37 +72,6 @@ public:
 	bool Failed() const { return fFailure != B_OK; }
 
 private:
-	status_t fFailure;
-};
-
-// The plain document of a sealed save: like DocumentBuffer, but in memory that is wiped.
-class WipingDocument : public WnWipingIO
-{
-public:
-	WipingDocument() : fFailure(B_OK) {}
-
-	virtual ssize_t Write(const void* buffer, size_t size)
-	{
-		return Checked(WnWipingIO::Write(buffer, size), size);
-	}
-
-	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
-	{
-		return Checked(WnWipingIO::WriteAt(position, buffer, size), size);
-	}
-
-	bool Failed() const { return fFailure != B_OK; }
-
-private:
-	ssize_t Checked(ssize_t result, size_t size)
-	{
-		if (fFailure != B_OK)
-			return fFailure;
-		if (result != (ssize_t)size)
-			fFailure = result < 0 ? (status_t)result : B_NO_MEMORY;
-		return result;
-	}
-
 	status_t fFailure;
 };
 
@@ -382,21 +351,23 @@ bool WnApplication::WriteDocument(BPositionIO* io)
 	if (stream.WriteEndTag("State") <= 0)
 		whole = false;
 	DocumentBuffer* document = dynamic_cast<DocumentBuffer*>(io);
-	WipingDocument* wiping = dynamic_cast<WipingDocument*>(io);
-	return whole && (document == NULL || !document->Failed()) &&
-	       (wiping == NULL || !wiping->Failed());
+	return whole && (document == NULL || !document->Failed());
 }
 
-// The document written in wiped memory, sealed with the key into sealed.
+// The document sealed with the key into sealed as it is written: no plain copy of it is made.
 status_t WnApplication::WriteSealedDocument(BPositionIO* sealed)
 {
-	WipingDocument* plain = new (std::nothrow) WipingDocument();
-	if (plain == NULL)
+	WnSealedWriter* writer = new (std::nothrow) WnSealedWriter(*fKey, sealed);
+	if (writer == NULL)
 		return B_NO_MEMORY;
-	status_t status = WriteDocument(plain) ? (status_t)B_OK : (status_t)B_NO_MEMORY;
+	status_t status = writer->InitCheck();
+	bool whole = status == B_OK && WriteDocument(writer);
+	// The writer's first failure sticks, a write the markup stream passed over included.
 	if (status == B_OK)
-		status = WnSealedState::Seal(*fKey, plain->Buffer(), plain->BufferLength(), sealed);
-	delete plain;
+		status = writer->Finish();
+	if (status == B_OK && !whole)
+		status = B_NO_MEMORY;
+	delete writer;
 	DocumentBuffer* document = dynamic_cast<DocumentBuffer*>(sealed);
 	if (status == B_OK && document != NULL && document->Failed())
 		status = B_NO_MEMORY;
@@ -531,35 +502,23 @@ status_t WnApplication::ReadSealed(BFile* file, const BPath& path, BMallocIO* by
 		TellShortage(path);
 		return B_OK;
 	}
-	WnWipingIO* plain = NULL;
-	if (status == B_OK) {
-		plain = new (std::nothrow) WnWipingIO();
-		status = plain == NULL
-		             ? (status_t)B_NO_MEMORY
-		             : WnSealedState::Open(*fKey, bytes->Buffer(), bytes->BufferLength(), plain);
-	}
+	WnReadReport report;
+	if (status == B_OK)
+		status = ReadSealedEntries(bytes, &report);
 	if (status == B_PERMISSION_DENIED) {
-		delete plain;
 		delete bytes;
 		return status;
 	}
 	if (status == B_NO_MEMORY) {
-		delete plain;
 		delete bytes;
 		TellShortage(path);
 		return B_OK;
 	}
 	if (status != B_OK) {
-		delete plain;
 		delete bytes;
 		CannotOpen(path);
 		return B_OK;
 	}
-	plain->Seek(0, SEEK_SET);
-	WnReadReport report;
-	WindowMaker maker(this);
-	WnStateReader::Read(plain, maker, &report);
-	delete plain;
 	CheckWhatWasRead(file, path, report);
 	SetBase(bytes);
 	return B_OK;
@@ -841,5 +800,9 @@ void WnApplication::ReadWindowState(WnXmlStreamI& stream, string_vec& keys, stri
 	fEntryWinMessenger = BMessenger(window);
 	WnWindowStateI* stateWindow = window;
 	stateWindow->ReadState(stream, "Window", type);
-	window->Show();
+	// A sealed state's window waits until the whole file has been found sound.
+	if (fHoldingWindows)
+		HoldWindow(window);
+	else
+		window->Show();
 }

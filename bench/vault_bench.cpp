@@ -5,7 +5,9 @@
 // plain into a wiping buffer and sealing that; and the key derivation with the defaults. The
 // cipher is the same one pass over the document every way; the whole ways add a guarded buffer
 // of the document's size (libsodium fills and locks it when it is made, and wipes it when it
-// goes).
+// goes). The streaming ways are the program's: their reader and writer run the cipher on a
+// thread of their own, beside the parsing and the writing (streaming_x is the figure the targets
+// hold: at most 1.2 for the load, 1.3 for the save).
 //
 // Each pair is timed in turns within one loop, so that a machine whose speed drifts (a shared
 // one does) slows both alike; the figures are the totals' ratios.

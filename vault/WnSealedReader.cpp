@@ -4,14 +4,18 @@
 #include "WnWipingIO.h"
 #include "sodium_ready.h"
 
+#include <OS.h>
+
 #include <string.h>
 
 typedef crypto_secretstream_xchacha20poly1305_state StreamState;
 
 WnSealedReader::WnSealedReader(const WnSealKey& key, const void* sealed, size_t length)
     : fSealed(static_cast<const uint8*>(sealed)), fSealedLength(length), fChunks(0), fLength(0),
-      fInitStatus(B_NO_INIT), fStatus(B_NO_INIT), fMemory(NULL), fState(NULL), fNext(0),
-      fCurrent(NULL), fPrevious(NULL), fPreviousKept(false), fPosition(0)
+      fInitStatus(B_NO_INIT), fStatus(B_NO_INIT), fMemory(NULL), fState(NULL), fSlots(NULL),
+      fNext(0), fCurrent(NULL), fPrevious(NULL), fPreviousKept(false), fPosition(0), fThread(-1),
+      fThreadTried(false), fOpened(0), fAheadStatus(B_OK), fStop(false), fAheadWaiting(false),
+      fReaderWaiting(false)
 {
 	memset(&fHeader, 0, sizeof(fHeader));
 	fStatus = fInitStatus = Init(key);
@@ -19,6 +23,7 @@ WnSealedReader::WnSealedReader(const WnSealKey& key, const void* sealed, size_t 
 
 WnSealedReader::~WnSealedReader()
 {
+	StopAhead();
 	// sodium_free wipes the block before it lets it go.
 	if (fMemory != NULL)
 		sodium_free(fMemory);
@@ -42,13 +47,14 @@ status_t WnSealedReader::Init(const WnSealKey& key)
 
 	if (!sodium_ready())
 		return B_NO_MEMORY;
-	fMemory =
-	    static_cast<uint8*>(sodium_malloc(2 * (size_t)fHeader.chunkSize + sizeof(StreamState)));
+	fMemory = static_cast<uint8*>(
+	    sodium_malloc(kSlots * (size_t)fHeader.chunkSize + sizeof(StreamState)));
 	if (fMemory == NULL)
 		return B_NO_MEMORY;
-	fCurrent = fMemory;
-	fPrevious = fMemory + fHeader.chunkSize;
-	fState = fMemory + 2 * (size_t)fHeader.chunkSize;
+	fState = fMemory;
+	fSlots = fMemory + sizeof(StreamState);
+	fCurrent = Slot(0);
+	fPrevious = Slot(kSlots - 1);
 	StreamState* state = static_cast<StreamState*>(fState);
 	int result =
 	    crypto_secretstream_xchacha20poly1305_init_pull(state, fHeader.streamHeader, key.Reveal());
@@ -75,15 +81,13 @@ status_t WnSealedReader::InitCheck() const
 	return fInitStatus;
 }
 
-status_t WnSealedReader::OpenNext(uint8* into)
+status_t WnSealedReader::OpenChunk(uint64 index, uint8* into)
 {
-	if (fStatus != B_OK)
-		return fStatus;
-	if (fNext >= fChunks)
-		return fStatus = B_BAD_VALUE;
+	if (index >= fChunks)
+		return B_BAD_VALUE;
 	const size_t full = (size_t)fHeader.chunkSize + WnSealedState::kChunkOverhead;
-	const size_t at = WnSealedState::kHeaderSize + WnSealedState::kCheckSize + (size_t)fNext * full;
-	const bool last = fNext + 1 == fChunks;
+	const size_t at = WnSealedState::kHeaderSize + WnSealedState::kCheckSize + (size_t)index * full;
+	const bool last = index + 1 == fChunks;
 	const size_t size = last ? fSealedLength - at : full;
 
 	unsigned long long plainSize = 0;
@@ -96,24 +100,120 @@ status_t WnSealedReader::OpenNext(uint8* into)
 	                              : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
 	if (result != 0 || tag != expected) {
 		sodium_memzero(into, fHeader.chunkSize);
-		return fStatus = B_BAD_VALUE;
+		return B_BAD_VALUE;
 	}
-	fNext++;
 	return B_OK;
+}
+
+status_t WnSealedReader::OpenNext(uint8* into)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	status_t status = OpenChunk(fNext, into);
+	if (status != B_OK)
+		return fStatus = status;
+	fNext++;
+	fOpened = fNext;
+	return B_OK;
+}
+
+status_t WnSealedReader::Take(uint64 index)
+{
+	if (!fThreadTried && fChunks >= kChunksForThread)
+		StartAhead();
+	if (fThread < 0)
+		return OpenChunk(index, Slot(index));
+	std::unique_lock<std::mutex> guard(fMutex);
+	while (fOpened <= index && fAheadStatus == B_OK) {
+		fReaderWaiting = true;
+		fChanged.wait(guard);
+		fReaderWaiting = false;
+	}
+	return fOpened > index ? (status_t)B_OK : fAheadStatus;
 }
 
 status_t WnSealedReader::Reach(uint64 index)
 {
 	while (fNext <= index) {
-		uint8* spare = fPrevious;
-		fPrevious = fCurrent;
-		fCurrent = spare;
-		status_t status = OpenNext(fCurrent);
+		status_t status = Take(fNext);
 		if (status != B_OK)
-			return status;
+			return fStatus = status;
+		fPrevious = fCurrent;
+		fCurrent = Slot(fNext);
 		fPreviousKept = true;
+		if (fThread < 0) {
+			fNext++;
+			fOpened = fNext;
+			continue;
+		}
+		// The slot of the chunk before the previous one is free for the thread ahead.
+		std::lock_guard<std::mutex> guard(fMutex);
+		fNext++;
+		if (fAheadWaiting)
+			fChanged.notify_all();
 	}
 	return B_OK;
+}
+
+void WnSealedReader::StartAhead()
+{
+	fThreadTried = true;
+	thread_id thread = spawn_thread(OpenAhead, "sealed reader", B_NORMAL_PRIORITY, this);
+	if (thread < 0)
+		return;
+	// The thread's start orders the stream's state, as this thread left it, before its use.
+	if (resume_thread(thread) != B_OK) {
+		wait_for_thread(thread, NULL);
+		return;
+	}
+	fThread = thread;
+}
+
+void WnSealedReader::StopAhead()
+{
+	if (fThread < 0)
+		return;
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		fStop = true;
+		fChanged.notify_all();
+	}
+	wait_for_thread(fThread, NULL);
+	fThread = -1;
+}
+
+status_t WnSealedReader::OpenAhead(void* reader)
+{
+	static_cast<WnSealedReader*>(reader)->RunAhead();
+	return B_OK;
+}
+
+void WnSealedReader::RunAhead()
+{
+	std::unique_lock<std::mutex> guard(fMutex);
+	for (uint64 index = fOpened; index < fChunks; index++) {
+		// Chunk index takes the slot of chunk index - kSlots, which must be behind the
+		// previous one.
+		while (!fStop && index + 2 >= fNext + kSlots) {
+			fAheadWaiting = true;
+			fChanged.wait(guard);
+			fAheadWaiting = false;
+		}
+		if (fStop)
+			return;
+		guard.unlock();
+		status_t status = OpenChunk(index, Slot(index));
+		guard.lock();
+		if (status != B_OK) {
+			fAheadStatus = status;
+		} else {
+			fOpened = index + 1;
+		}
+		if (fReaderWaiting)
+			fChanged.notify_all();
+		if (status != B_OK)
+			return;
+	}
 }
 
 ssize_t WnSealedReader::ReadAt(off_t position, void* buffer, size_t size)

@@ -3,6 +3,9 @@
 
 #include <DataIO.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "WnSealedState.h"
 
 class WnSealKey;
@@ -16,6 +19,11 @@ class WnWipingIO;
 //
 // Reads go forward; a read may go back into the chunk before the current one (16 KiB at least),
 // as the markup reader's seeks back do. The statuses are WnSealedState's.
+//
+// A document of a few chunks or more is opened ahead on a thread of the reader's own, a few
+// chunks before the reader needs them, so that the decryption goes on while the caller parses;
+// what is handed on is the same either way. Without a thread to be had, the reader opens each
+// chunk itself when it is reached.
 class WnSealedReader : public BPositionIO
 {
 public:
@@ -45,10 +53,28 @@ private:
 	WnSealedReader& operator=(const WnSealedReader&);
 
 	status_t Init(const WnSealKey& key);
-	// Decrypts the next chunk into into: B_OK, or the failure, which then sticks.
+	// Decrypts chunk index into into. Touches nothing but the stream's state and into, so the
+	// thread that opens ahead may call it.
+	status_t OpenChunk(uint64 index, uint8* into);
+	// Opens the next chunk on this thread into into, as ReadAll does.
 	status_t OpenNext(uint8* into);
-	// Makes the chunk at index the current one, opening the chunks up to it.
+	// Makes the chunk at index the current one, taking the chunks up to it.
 	status_t Reach(uint64 index);
+	// Chunk index, opened into its slot by the thread ahead or here.
+	status_t Take(uint64 index);
+	uint8* Slot(uint64 index) const
+	{
+		return fSlots + (size_t)(index % kSlots) * fHeader.chunkSize;
+	}
+	void StartAhead();
+	void StopAhead();
+	static status_t OpenAhead(void* reader);
+	void RunAhead();
+
+	// The chunks kept in memory: the current one, the one before it, and those opened ahead.
+	static const uint64 kSlots = 8;
+	// The fewest chunks that are worth a thread.
+	static const uint64 kChunksForThread = 4;
 
 	const uint8* fSealed;
 	size_t fSealedLength;
@@ -58,15 +84,28 @@ private:
 	status_t fInitStatus;
 	// The first failure, which sticks: after it nothing more is handed on.
 	status_t fStatus;
-	// One block of guarded memory for the cipher stream's state (it holds a key of its own),
-	// the current chunk (fNext - 1) and the one before it, which is not kept after ReadAll.
+	// One block of guarded memory for the cipher stream's state (it holds a key of its own)
+	// and the slots of kSlots chunks.
 	uint8* fMemory;
 	void* fState;
-	uint64 fNext; // the next chunk to open
+	uint8* fSlots;
+	uint64 fNext; // the chunks taken: fNext - 1 is the current one
 	uint8* fCurrent;
 	uint8* fPrevious;
 	bool fPreviousKept;
 	off_t fPosition;
+
+	// The thread ahead (-1: none), and what it shares with the reader, under fMutex: the
+	// chunks it opened, the failure it met, and fNext, which tells it which slots are free.
+	thread_id fThread;
+	bool fThreadTried;
+	std::mutex fMutex;
+	std::condition_variable fChanged;
+	uint64 fOpened;
+	status_t fAheadStatus;
+	bool fStop;
+	bool fAheadWaiting;
+	bool fReaderWaiting;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include "NodeWatcher.h"
 #include "ProcessGuard.h"
 #include "RunnerThread.h"
+#include "SessionWatcher.h"
 #include "WindowList.h"
 
 #include <algorithm>
@@ -55,6 +56,7 @@ BApplication::~BApplication()
 	// The kit's own threads end with the application they serve.
 	NodeWatcher::Default().Stop();
 	RunnerThread::Default().Stop();
+	SessionWatcher::Default().Stop();
 	display::SetQuitTarget(0);
 	display::Close();
 	delete be_clipboard;

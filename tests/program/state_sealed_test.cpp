@@ -27,6 +27,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -224,6 +225,56 @@ TEST_F(SealedState, ProtectedStateHoldsNothingPlainAndOpensWithThePassphraseOnly
 	EXPECT_NE(Opened(after, kPassphrase).find("secret-mango"), std::string::npos);
 }
 
+// Five wrong passphrases in a row cost nothing more than their tries; from then on each try
+// waits first. Nothing typed reaches the program's output.
+TEST_F(SealedState, FiveWrongPassphrasesInARowSlowTheNextTriesDown)
+{
+	ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), Sealed(PlainState(), kPassphrase)));
+	char logPath[] = "/tmp/wn-sealed-stderr-XXXXXX";
+	int logFd = mkstemp(logPath);
+	ASSERT_GE(logFd, 0);
+	fflush(stderr);
+	int savedErr = dup(2);
+	dup2(logFd, 2);
+	ASSERT_TRUE(fProgram.Start());
+	BWindow* unlock = driver::WindowTitled("Unlock Wrennick");
+	ASSERT_NE(unlock, nullptr);
+	std::vector<BView*> messages = ViewsNamed(unlock, "text:message");
+	ASSERT_EQ(messages.size(), 1u);
+	BStringView* message = dynamic_cast<BStringView*>(messages[0]);
+	ASSERT_NE(message, nullptr);
+
+	// How long a try takes from Enter until it is told wrong.
+	auto tryWrong = [&](const std::string& passphrase) {
+		{
+			LooperLock lock(unlock);
+			message->SetText("");
+		}
+		auto start = std::chrono::steady_clock::now();
+		Unlock(unlock, passphrase.c_str());
+		EXPECT_TRUE(WaitFor([&] { return MessageOf(unlock) == "Wrong passphrase. Try again."; }));
+		return std::chrono::steady_clock::now() - start;
+	};
+	for (int i = 1; i <= 5; i++)
+		EXPECT_LT(tryWrong("guess-" + std::to_string(i)), std::chrono::milliseconds(1900)) << i;
+	for (int i = 6; i <= 7; i++)
+		EXPECT_GE(tryWrong("guess-" + std::to_string(i)), std::chrono::seconds(2)) << i;
+	// The right one still opens, once it has waited its turn.
+	Unlock(unlock, kPassphrase);
+	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() != NULL; }));
+	ASSERT_TRUE(fProgram.Quit());
+
+	fflush(stderr);
+	dup2(savedErr, 2);
+	close(savedErr);
+	std::string logged = FileContent(logPath);
+	close(logFd);
+	unlink(logPath);
+	EXPECT_EQ(logged.find("guess-"), std::string::npos) << logged;
+	EXPECT_EQ(logged.find(kPassphrase), std::string::npos) << logged;
+	EXPECT_EQ(logged.find("assphrase"), std::string::npos) << logged;
+}
+
 TEST_F(SealedState, CancelQuitsAndLeavesTheFile)
 {
 	std::string sealed = Sealed(PlainState(), kPassphrase);
@@ -260,6 +311,58 @@ TEST_F(SealedState, DamagedSealedFileIsToldAndLeftAsItIs)
 	EXPECT_EQ(FileContent(fProgram.StatePath()), sealed);
 }
 
+// A state of many chunks is parsed while it is opened: sound, every entry is shown; damaged in
+// a chunk after the entries began, it is told as damaged and none of what was parsed is shown.
+TEST_F(SealedState, AStateOfManyChunksShowsItsEntriesOnlyWhenWhole)
+{
+	const int kEntries = 3000;
+	std::string entries;
+	for (int i = 0; i < kEntries; i++) {
+		char name[32];
+		snprintf(name, sizeof(name), "site-%05d", i);
+		entries += EntryElement(name, "https://example.test/login",
+		                        {{"user", name}, {"password", "p4ss-word-of-some-length"}});
+	}
+	const std::string sound = Sealed(StateDocument(kRecord, entries), kPassphrase);
+	ASSERT_GT(sound.size(), 4 * (size_t)WnSealedState::kDefaultChunkSize);
+	struct Case
+	{
+		const char* what;
+		size_t flipAt; // 0: none
+	} cases[] = {
+	    {"sound", 0},
+	    {"a middle chunk damaged", sound.size() / 2},
+	    {"the last chunk damaged", sound.size() - 3},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string sealed = sound;
+		if (c.flipAt > 0)
+			sealed[c.flipAt] ^= 0x10;
+		ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), sealed));
+		ASSERT_TRUE(fProgram.Start());
+		BWindow* unlock = driver::WindowTitled("Unlock Wrennick");
+		ASSERT_NE(unlock, nullptr);
+		Unlock(unlock, kPassphrase);
+		if (c.flipAt > 0) {
+			ASSERT_TRUE(driver::WaitForAlert("State file not opened"));
+			ASSERT_TRUE(driver::ClickAlertButton("State file not opened", "OK"));
+		}
+		ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() != NULL; }));
+		EXPECT_EQ(EntryCount(fProgram.MainWindow()), c.flipAt > 0 ? 0 : kEntries);
+		if (c.flipAt > 0) {
+			EXPECT_NE(fProgram.SaveNow(), B_OK);
+		}
+		ASSERT_TRUE(fProgram.Quit());
+		if (c.flipAt > 0) {
+			EXPECT_EQ(FileContent(fProgram.StatePath()), sealed);
+		} else {
+			std::string saved = Opened(FileContent(fProgram.StatePath()), kPassphrase);
+			EXPECT_NE(saved.find("site-02999"), std::string::npos);
+		}
+	}
+}
+
 TEST_F(SealedState, LockDropsTheEntriesAndUnlockReadsThemAgain)
 {
 	ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), Sealed(PlainState(), kPassphrase)));
@@ -276,10 +379,21 @@ TEST_F(SealedState, LockDropsTheEntriesAndUnlockReadsThemAgain)
 	ASSERT_TRUE(ClipboardText(&copied));
 	ASSERT_EQ(copied, "secret-mango");
 
+	BRect mainFrame;
+	{
+		LooperLock lock(fProgram.MainWindow());
+		mainFrame = fProgram.MainWindow()->Frame();
+	}
 	ASSERT_TRUE(driver::PressKey(fProgram.MainWindow(), "Ctrl+L"));
 	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() == NULL; }));
 	BWindow* unlock = NULL;
 	ASSERT_TRUE(WaitFor([&] { return (unlock = driver::WindowTitled("Unlock Wrennick")); }));
+	// The unlock field comes where the list was.
+	{
+		LooperLock lock(unlock);
+		EXPECT_EQ(unlock->Frame().LeftTop().x, mainFrame.left);
+		EXPECT_EQ(unlock->Frame().LeftTop().y, mainFrame.top);
+	}
 	// The value copied went with the list.
 	copied = "";
 	EXPECT_FALSE(ClipboardText(&copied) && copied == "secret-mango");

@@ -195,10 +195,15 @@ TEST_F(SealFaults, AShortOrFailedWriteFailsTheSeal)
 
 TEST_F(SealFaults, AnOpenThatReportsSuccessGaveTheDocument)
 {
-	const std::string sealed = seal(fKey, fPlain, kChunk);
+	// A document of a few chunks, and one of enough for the reader's thread ahead, whose
+	// failures leave the reader to open the chunks itself.
+	const std::string many = document_of(7 * kChunk);
 	WnWipingIO* opened = NULL;
-	for (bool streaming : {false, true}) {
-		SCOPED_TRACE(streaming ? "streaming" : "whole");
+	for (int way = 0; way < 3; way++) {
+		bool streaming = way > 0;
+		const std::string& plain = way == 2 ? many : fPlain;
+		const std::string sealed = seal(fKey, plain, kChunk);
+		SCOPED_TRACE(way == 0 ? "whole" : way == 1 ? "streaming" : "streaming, opened ahead");
 		std::string streamed;
 		sweep(
 		    faults::kAllocation,
@@ -223,7 +228,7 @@ TEST_F(SealFaults, AnOpenThatReportsSuccessGaveTheDocument)
 		    },
 		    [&] {
 			    const std::string& got = streaming ? streamed : bytes_of(*opened);
-			    EXPECT_EQ(got, fPlain);
+			    EXPECT_EQ(got, plain);
 		    });
 	}
 	delete opened;
