@@ -122,7 +122,7 @@ void WnEntryWindow::ShowPropertiesWin(BMessage* message)
 	}
 
 	WnEntryPropertiesWindow* window =
-	    new (std::nothrow) WnEntryPropertiesWindow(BRect(100, 100, 250, 350), this);
+	    new (std::nothrow) WnEntryPropertiesWindow(BRect(100, 100, 420, 350), this);
 	if (window == NULL)
 		return;
 	fPropertiesMessenger = BMessenger(window);

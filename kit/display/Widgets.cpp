@@ -296,7 +296,18 @@ void WindowWidget::resizeEvent(QResizeEvent* event)
 
 void WindowWidget::keyPressEvent(QKeyEvent* event)
 {
-	if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+	bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+	if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+		// Enter presses the button that has the keyboard focus, as on every desktop; only
+		// elsewhere is it the default button's key.
+		QPushButton* focused = qobject_cast<QPushButton*>(focusWidget());
+		if (focused != nullptr && focused->isEnabled() && focused->isVisibleTo(this)) {
+			focused->click();
+			event->accept();
+			return;
+		}
+	}
+	if (enter) {
 		QPushButton* button = fPeer->defaultButton;
 		if (button != nullptr && button->isEnabled() && button->isVisibleTo(this)) {
 			button->click();
