@@ -22,7 +22,9 @@
 
 #include "WnEntry.h"
 #include "WnEntryCollection.h"
+#include "WnMinimumSize.h"
 
+#include <math.h>
 #include <new>
 #include <stdlib.h>
 #include <string.h>
@@ -81,7 +83,8 @@ WnEntryWindow::WnEntryWindow(BRect frame)
 
 	EntrySelected();
 	UpdateFileMenu();
-	SetSizeLimits(buttonsCorner.x, 100000, 133, 100000);
+	(void)buttonsCorner;
+	ApplySizeLimits();
 }
 
 void WnEntryWindow::AddMainMenu()
@@ -188,9 +191,11 @@ BPoint WnEntryWindow::AddEntryList()
 		fBackground->AddChild(plug);
 	}
 
+	// The caption and the count span the list's column and follow its width, so that they never
+	// reach under the right-hand side of a narrow window.
 	BStringView* title =
 	    new (std::nothrow) BStringView(BRect(5, 5, 172, 5 + labelHeight), "Entries", "Entries",
-	                                   B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	                                   B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
 	if (title != NULL) {
 		title->SetViewColor(panel);
 		fBackground->AddChild(title);
@@ -199,7 +204,7 @@ BPoint WnEntryWindow::AddEntryList()
 	float countTop = listFrame.bottom + 15 + 6;
 	fEntryString = new (std::nothrow)
 	    BStringView(BRect(5, countTop, 172, countTop + labelHeight), "Entry string", "0 entries",
-	                B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, B_WILL_DRAW);
+	                B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW);
 	if (fEntryString != NULL) {
 		fEntryString->SetViewColor(panel);
 		fBackground->AddChild(fEntryString);
@@ -409,6 +414,22 @@ void WnEntryWindow::AddPasteButton(unsigned long index, const char* key, const c
 		return;
 	}
 	fBackground->AddChild(button);
+}
+
+void WnEntryWindow::ApplySizeLimits()
+{
+	if (fBackground == NULL)
+		return;
+	WnMinimumSize size;
+	// The first paste button's place, as AddPasteButton makes it, is kept free.
+	float right = fBackground->Bounds().right;
+	size.Reserve(
+	    fBackground,
+	    BRect(right - 5 - paste_button_W, paste_button_T, right - 5, paste_button_T + button_y),
+	    B_FOLLOW_RIGHT | B_FOLLOW_TOP);
+	BPoint least = size.OfWindow(this);
+	// Whole pixels, so that the window at its least size has exactly these bounds.
+	SetSizeLimits(ceilf(least.x), 100000, ceilf(least.y), 100000);
 }
 
 void WnEntryWindow::SetButtonLabel(BButton* button, const char* text)

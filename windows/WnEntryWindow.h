@@ -56,6 +56,11 @@ public:
 	                 float right, unsigned long resizingMode);
 	float AddLabel(BPoint leftTop, const char* text);
 	void AddMessageLayer();
+	// The least size is what the views present need, with room for the first paste button.
+	void ApplySizeLimits();
+	// A stored frame the window cannot be used at (smaller than its least size, off the
+	// screen, not a number, larger than the screen) is brought to one it can.
+	void KeepFrameUsable();
 
 	// Commands.
 	void AddEntry();
