@@ -5,14 +5,51 @@
 #include "Requests.h"
 
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolTip>
 
 #include <algorithm>
 
 namespace display {
 
 namespace {
+
+// A row whose text the list shows shortened, with "…", shows its whole text where the pointer
+// rests on it; a row shown whole needs none.
+class ElidedRowTips : public QObject
+{
+public:
+	ElidedRowTips(QListWidget* list) : QObject(list), fList(list) {}
+
+protected:
+	bool eventFilter(QObject* watched, QEvent* event) override
+	{
+		if (event->type() != QEvent::ToolTip || watched != fList->viewport())
+			return QObject::eventFilter(watched, event);
+		QHelpEvent* help = static_cast<QHelpEvent*>(event);
+		QListWidgetItem* item = fList->itemAt(help->pos());
+		if (item != nullptr && RowElided(item))
+			QToolTip::showText(help->globalPos(), item->text(), fList->viewport());
+		else
+			QToolTip::hideText();
+		return true;
+	}
+
+private:
+	bool RowElided(QListWidgetItem* item) const
+	{
+		QRect rect = fList->visualItemRect(item);
+		// The item's margins on either side of its text, as the style draws it.
+		int margins =
+		    2 * (fList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, fList) + 1);
+		int shown = qMin(rect.width(), fList->viewport()->width() - rect.left()) - margins;
+		return fList->fontMetrics().horizontalAdvance(item->text()) > shown;
+	}
+
+	QListWidget* fList;
+};
 
 void ApplyColor(QWidget* widget, rgb_color color)
 {
@@ -99,6 +136,7 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 		                 [token, id] { PostEvent(token, KIT_SELECTION, id); });
 		QObject::connect(list, &QListWidget::itemActivated,
 		                 [token, id] { PostEvent(token, KIT_LIST_INVOKED, id); });
+		list->viewport()->installEventFilter(new ElidedRowTips(list));
 		return list;
 	}
 	case VIEW_SCROLL:

@@ -153,6 +153,16 @@ TEST_F(MainSize, AtItsLeastSizeNoControlCoversAnotherWithAnEntryShown)
 	}
 }
 
+TEST_F(MainSize, AnEntryNameCutByTheListShowsItsWholeTextAsATip)
+{
+	const std::string longName =
+	    "Averylongentrynamethatthelistcannotshowwhole@notevenin.a.wide.window";
+	// Rows in name order: the long name first.
+	StartWith(EntryElement(longName, "", {}) + EntryElement("Bank", "", {}));
+	EXPECT_EQ(driver::RowToolTip(fList, 0), longName);
+	EXPECT_EQ(driver::RowToolTip(fList, 1), "") << "a name shown whole needs no tip";
+}
+
 // A stored frame the window cannot be used at opens at one it can, on the screen.
 TEST(MainSizeStored, AFrameTooSmallOffTheScreenOrNotANumberOpensUsableOnTheScreen)
 {
