@@ -40,9 +40,6 @@ static const char* const kWebType = "application/x-vnd.Be.URL.http";
 // Changes this far back can be undone.
 static const int32 kUndoLimit = 100;
 
-// What the status line says after a copy: the kit clears a copied value after half a minute.
-static const char* const kCopiedText = "Copied; clears in 30 s";
-
 // What a paste button does, said where the pointer rests on it and to a screen reader.
 static void DescribePasteButton(BButton* button, const char* key)
 {
@@ -56,7 +53,7 @@ WnEntryWindow::WnEntryWindow(BRect frame)
                B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK, B_CURRENT_WORKSPACE),
       fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL), fStatus(NULL),
       fChangePending(false), fEntryMenu(NULL), fCopyMenu(NULL), fFileMenu(NULL),
-      fUndoSteps(kUndoLimit)
+      fUndoSteps(kUndoLimit), fClearRunner(NULL), fClearTicks(0), fClearTick(0), fCopiedKey(NULL)
 {
 	fEntries = new (std::nothrow) WnEntryCollection();
 	SetTitle("Wrennick");
@@ -380,8 +377,10 @@ void WnEntryWindow::SetPasteButton(BButton* button, const char* key, const char*
 	SetButtonLabel(button, key);
 	DescribePasteButton(button, key);
 	BMessage* message = new (std::nothrow) BMessage('pstV');
-	if (message != NULL)
+	if (message != NULL) {
 		message->AddString("value", value);
+		message->AddString("key", key);
+	}
 	button->SetMessage(message);
 	button->SetEnabled(button->Message() != NULL);
 	if (button->IsHidden())
@@ -394,6 +393,7 @@ void WnEntryWindow::AddPasteButton(unsigned long index, const char* key, const c
 	if (message == NULL)
 		return;
 	message->AddString("value", value);
+	message->AddString("key", key);
 
 	// The window's width now, so that the button lines up with the URL button also after a
 	// resize.
@@ -427,6 +427,8 @@ void WnEntryWindow::ApplySizeLimits()
 	    fBackground,
 	    BRect(right - 5 - paste_button_W, paste_button_T, right - 5, paste_button_T + button_y),
 	    B_FOLLOW_RIGHT | B_FOLLOW_TOP);
+	// What the status line says is cut where the window ends.
+	size.Ignore(fStatus);
 	BPoint least = size.OfWindow(this);
 	// Whole pixels, so that the window at its least size has exactly these bounds.
 	SetSizeLimits(ceilf(least.x), 100000, ceilf(least.y), 100000);
@@ -442,10 +444,10 @@ void WnEntryWindow::SetButtonLabel(BButton* button, const char* text)
 	button->SetLabel(label.String());
 }
 
-void WnEntryWindow::CopyString(const char* text) const
+bool WnEntryWindow::CopyString(const char* text) const
 {
 	if (text == NULL || be_clipboard == NULL || !be_clipboard->Lock())
-		return;
+		return false;
 	be_clipboard->Clear();
 	BMessage* data = be_clipboard->Data();
 	bool copied = false;
@@ -454,8 +456,7 @@ void WnEntryWindow::CopyString(const char* text) const
 		copied = be_clipboard->Commit() == B_OK;
 	}
 	be_clipboard->Unlock();
-	if (copied && fStatus != NULL)
-		fStatus->SetText(kCopiedText);
+	return copied;
 }
 
 void WnEntryWindow::GoWeb() const

@@ -42,10 +42,16 @@ void WnEntryWindow::MessageReceived(BMessage* message)
 		break;
 	case 'pstV': {
 		const char* value;
+		const char* key;
+		if (message->FindString("key", &key) != B_OK)
+			key = NULL;
 		if (message->FindString("value", &value) == B_OK)
-			CopyString(value);
+			CopyValue(key, value);
 		break;
 	}
+	case CLEAR_TICK:
+		ClearCountdownTick();
+		break;
 	case 'etry':
 		AddEntry(message);
 		break;
@@ -190,14 +196,14 @@ void WnEntryWindow::RemoveEntry()
 		StateChanged();
 }
 
-void WnEntryWindow::CopyPair(int32 index) const
+void WnEntryWindow::CopyPair(int32 index)
 {
 	WnEntry* entry = CurrentEntry();
 	const char* key;
 	const char* value;
 	if (entry == NULL || index < 0 || entry->KeyValueAt(index, &key, &value) != B_OK)
 		return;
-	CopyString(value);
+	CopyValue(key, value);
 }
 
 void WnEntryWindow::FindEntry()

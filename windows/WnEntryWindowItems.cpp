@@ -61,6 +61,7 @@ void WnEntryWindow::SetEntryString()
 	else
 		snprintf(text, sizeof(text), "%ld %ss", count, "item");
 	fEntryString->SetText(text);
+	UpdateEmptyHint();
 }
 
 WnEntryItem* WnEntryWindow::EntryItemNamed(const char* name) const

@@ -7,6 +7,7 @@
 #include "WnStateReader.h"
 #include "WnXmlStream.h"
 
+#include <MessageRunner.h>
 #include <Screen.h>
 
 #include <math.h>
@@ -16,6 +17,8 @@
 
 WnEntryWindow::~WnEntryWindow()
 {
+	delete fClearRunner;
+	free(fCopiedKey);
 	DeleteEntryItems();
 	delete fEntries;
 	fEntries = NULL;

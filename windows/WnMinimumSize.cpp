@@ -44,7 +44,13 @@ static float least(float a, float b)
 	return a < b ? a : b;
 }
 
-WnMinimumSize::WnMinimumSize() : fReservedCount(0) {}
+WnMinimumSize::WnMinimumSize() : fReservedCount(0), fIgnoredCount(0) {}
+
+void WnMinimumSize::Ignore(const BView* view)
+{
+	if (view != NULL && fIgnoredCount < RESERVED_COUNT)
+		fIgnored[fIgnoredCount++] = view;
+}
 
 void WnMinimumSize::Reserve(const BView* container, BRect frame, uint32 resizingMode)
 {
@@ -120,6 +126,12 @@ void WnMinimumSize::Need(const BView* view, float* width, float* height) const
 	BRect frame = view->Frame();
 	*width = frame.Width();
 	*height = frame.Height();
+	for (int32 i = 0; i < fIgnoredCount; i++) {
+		if (fIgnored[i] == view) {
+			*width = 0;
+			return;
+		}
+	}
 	if (const BStringView* label = dynamic_cast<const BStringView*>(view)) {
 		*width = least(frame.Width(), view->StringWidth(label->Text()) + 2);
 		return;

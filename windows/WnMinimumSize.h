@@ -25,6 +25,9 @@ public:
 	// A place kept free as though a view stood there: one made later (a paste button).
 	void Reserve(const BView* container, BRect frame, uint32 resizingMode);
 
+	// A view whose text may be cut (a status line): it asks no room for its text.
+	void Ignore(const BView* view);
+
 	// Width and height as Bounds().right and Bounds().bottom would be at the least size.
 	BPoint OfWindow(const BWindow* window) const;
 	BPoint OfView(const BView* container) const;
@@ -51,6 +54,8 @@ private:
 	BRect fReserved[RESERVED_COUNT];
 	uint32 fReservedMode[RESERVED_COUNT];
 	int32 fReservedCount;
+	const BView* fIgnored[RESERVED_COUNT];
+	int32 fIgnoredCount;
 };
 
 #endif

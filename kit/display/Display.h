@@ -197,6 +197,8 @@ BRect ScreenFrame(Peer* window, BRect last);
 // managers. 30 seconds later, and when the display closes, the clipboard is cleared if it still
 // holds those bytes.
 bool ClipboardSetText(const std::string& bytes);
+// How long a published secret stays there, in milliseconds.
+int ClipboardSecretLifeMs();
 // Microseconds since the user's last input to any of the program's windows (0 before the
 // display is open).
 int64_t IdleTime();
