@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolTip>
@@ -48,6 +49,31 @@ private:
 		return fList->fontMetrics().horizontalAdvance(item->text()) > shown;
 	}
 
+	QListWidget* fList;
+};
+
+// With no row selected, Down selects the first row and Up the last, as the user expects; Qt
+// would move on from its current row, which it keeps on the first row unselected.
+class FirstArrowSelects : public QObject
+{
+public:
+	FirstArrowSelects(QListWidget* list) : QObject(list), fList(list) {}
+
+protected:
+	bool eventFilter(QObject* watched, QEvent* event) override
+	{
+		if (watched != fList || event->type() != QEvent::KeyPress)
+			return QObject::eventFilter(watched, event);
+		QKeyEvent* key = static_cast<QKeyEvent*>(event);
+		bool down = key->key() == Qt::Key_Down, up = key->key() == Qt::Key_Up;
+		if ((!down && !up) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+		    fList->count() == 0 || !fList->selectedItems().isEmpty())
+			return QObject::eventFilter(watched, event);
+		fList->setCurrentRow(down ? 0 : fList->count() - 1);
+		return true;
+	}
+
+private:
 	QListWidget* fList;
 };
 
@@ -137,6 +163,7 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 		QObject::connect(list, &QListWidget::itemActivated,
 		                 [token, id] { PostEvent(token, KIT_LIST_INVOKED, id); });
 		list->viewport()->installEventFilter(new ElidedRowTips(list));
+		list->installEventFilter(new FirstArrowSelects(list));
 		return list;
 	}
 	case VIEW_SCROLL:
