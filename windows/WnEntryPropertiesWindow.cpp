@@ -497,7 +497,8 @@ void WnEntryPropertiesWindow::AskToDiscard()
 	           B_WARNING_ALERT);
 	if (alert == NULL)
 		return;
-	// Keep Editing, the last button, is the default; Escape keeps editing too.
+	// Keep Editing, the last button, is the default; Escape keeps editing too, D discards.
+	alert->SetShortcut(0, 'd');
 	alert->SetShortcut(1, B_ESCAPE);
 	BMessage* answer = new (std::nothrow) BMessage(DISCARD_ANSWER);
 	BInvoker* invoker = answer != NULL ? new (std::nothrow) BInvoker(answer, this) : NULL;

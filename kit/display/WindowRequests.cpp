@@ -208,10 +208,12 @@ void WindowSetDefaultButton(Peer* window, Peer* button)
 
 void WindowSetTransientFor(Peer* window, Peer* parent)
 {
-	CommandOn(window, [parent](QWidget* widget) {
+	CommandOn(window, [window, parent](QWidget* widget) {
 		QWidget* parentWidget = WidgetAs(parent);
 		if (parentWidget == nullptr)
 			return;
+		// A window kept above another is its dialog, to a screen reader too.
+		window->dialog = true;
 		// Both need their platform windows for the link; the child's is made now, before it
 		// is mapped, so the window manager sees the link from the start.
 		widget->winId();

@@ -211,12 +211,9 @@ wait_until_short() {
 # background's bottom, the URL and paste buttons keep to the right edge.
 main_layout() {
 	geometry "$MAIN"
-	local min
-	min=$(xprop -id "$MAIN" WM_NORMAL_HINTS 2>/dev/null |
-		sed -n 's/.*minimum size: \([0-9]*\) by.*/\1/p')
-	# The window's minimum width is the right edge of "Remove": 15 + 3 button widths. Without
-	# xprop, a width of 60 still puts every click inside its button for the usual fonts.
-	B=$(((${min:-195} - 15) / 3))
+	# The three buttons under the list are as wide as "Remove" or "Change" and 20 more; 60
+	# puts every click inside its button for the usual fonts.
+	B=60
 	BG_Y=$((WY + 17))
 	ROW0_X=$((WX + 60)) ROW0_Y=$((BG_Y + 16 + 7))
 	BUTTONS_Y=$((WY + WH - 27))
@@ -230,14 +227,15 @@ paste_y() {
 	echo $((BG_Y + 57 + 29 * $1 + 12))
 }
 
-# Editor fields, from its layout (its background fills the window).
+# Editor fields, from its layout (its background fills the window, EW wide): the value column
+# begins at half its width.
 editor_type() {
 	local field=$1 text=$2 x y
 	case $field in
 	name) x=70 y=25 ;;
 	url) x=70 y=60 ;;
 	key*) x=35 y=$((95 + 25 * ${field#key})) ;;
-	value*) x=108 y=$((95 + 25 * ${field#value})) ;;
+	value*) x=$((EW / 2 + 35)) y=$((95 + 25 * ${field#value})) ;;
 	esac
 	type_into "$EDITOR" $((EX + x)) $((EY + y)) "$text"
 }
@@ -248,12 +246,13 @@ open_editor() {
 	click_at "$1" "$BUTTONS_Y"
 	EDITOR=$(find_window "$2")
 	geometry "$EDITOR"
-	EX=$WX EY=$WY
+	EX=$WX EY=$WY EW=$WW
 }
 
-# Clicks the editor's OK and waits for the editor titled like $1 to close.
+# Clicks the editor's OK and waits for the editor titled like $1 to close. OK ends 18 pixels and
+# a button's width (that of "Cancel" and 20 more) left of the right edge.
 editor_ok() {
-	click_at $((EX + 55)) $((EY + 227))
+	click_at $((EX + EW - 104)) $((EY + 227))
 	wait_until no_window "$1" || fail "OK did not close the editor"
 }
 

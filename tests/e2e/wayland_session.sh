@@ -148,9 +148,11 @@ wl_click $((EX + 70)) $((EY + 60))
 wl_type "http://mail.example/"
 wl_click $((EX + 35)) $((EY + 95))
 wl_type "login"
-wl_click $((EX + 108)) $((EY + 95))
+# The editor opens 320 wide: its value column begins at half of it, OK ends 18 and a button
+# width left of its right edge (see editor_type, editor_ok).
+wl_click $((EX + 195)) $((EY + 95))
 wl_type "carol-wl"
-wl_click $((EX + 55)) $((EY + 227))
+wl_click $((EX + 216)) $((EY + 227))
 wait_until no_window_titled 'Add Entry' || fail "OK did not close the editor"
 wait_until grep -q '<Entry name = "Wayland mail" url = http://mail.example/>' "$STATE" ||
 	fail "the entry was not saved: $(cat "$STATE")"
