@@ -212,8 +212,10 @@ void WindowSetTransientFor(Peer* window, Peer* parent)
 		QWidget* parentWidget = WidgetAs(parent);
 		if (parentWidget == nullptr)
 			return;
-		// A window kept above another is its dialog, to a screen reader too.
+		// A window kept above another is its dialog, to a screen reader too; X11 window
+		// managers take the link only from a dialog.
 		window->dialog = true;
+		widget->setWindowFlags((widget->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
 		// Both need their platform windows for the link; the child's is made now, before it
 		// is mapped, so the window manager sees the link from the start.
 		widget->winId();
