@@ -413,3 +413,28 @@ expect_state_rewritten_as_prepared() {
 	cmp "$WORK/prepared" "$STATE" || fail "the state file changed:
 $(diff "$WORK/prepared" "$STATE")"
 }
+
+# A session bus and an accessibility bus of the script's own, stopped at the end; the program
+# started afterwards is on them. Sets OVERLAPS, the command that lists the controls that overlap
+# on screen (helpers/a11y_overlaps.py), and TREE (helpers/a11y_tree.py).
+start_accessibility_buses() {
+	command -v dbus-daemon >/dev/null || fail "dbus-daemon is not installed"
+	/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed"
+	[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is not installed"
+	OVERLAPS="env XDG_DATA_DIRS=/usr/local/share:/usr/share /usr/bin/python3 $E2E_DIR/helpers/a11y_overlaps.py"
+	TREE="env XDG_DATA_DIRS=/usr/local/share:/usr/share /usr/bin/python3 $E2E_DIR/helpers/a11y_tree.py"
+	dbus-daemon --session --nofork --print-address=3 3>"$WORK/bus" >/dev/null 2>&1 &
+	E2E_DBUS_PID=$!
+	at_cleanup stop_accessibility_buses
+	wait_until grep -q . "$WORK/bus" || fail "the session bus did not start"
+	export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/bus")
+	XDG_DATA_DIRS=/usr/local/share:/usr/share /usr/libexec/at-spi-bus-launcher \
+		--launch-immediately >"$WORK/a11y.log" 2>&1 &
+	E2E_A11Y_PID=$!
+	export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+}
+stop_accessibility_buses() {
+	[ -n "${E2E_A11Y_PID:-}" ] && kill -TERM "$E2E_A11Y_PID" 2>/dev/null && wait "$E2E_A11Y_PID" 2>/dev/null
+	[ -n "${E2E_DBUS_PID:-}" ] && kill -TERM "$E2E_DBUS_PID" 2>/dev/null
+	E2E_A11Y_PID="" E2E_DBUS_PID=""
+}

@@ -9,34 +9,21 @@
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_setup "$1" "$2" openbox xprop xwininfo dbus-daemon
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed"
-[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is not installed"
-OVERLAPS="env XDG_DATA_DIRS=/usr/local/share:/usr/share /usr/bin/python3 $E2E_DIR/helpers/a11y_overlaps.py"
-TREE="env XDG_DATA_DIRS=/usr/local/share:/usr/share /usr/bin/python3 $E2E_DIR/helpers/a11y_tree.py"
+e2e_setup "$1" "$2" openbox xprop xwininfo
+start_accessibility_buses
 T=$'\t'
 
-# A session bus and an accessibility bus of the test's own, and the window manager.
-DBUS_PID="" A11Y_PID="" WM_PID=""
-stop_servers() {
+# The window manager, with its own configuration and theme where the system keeps them.
+WM_PID=""
+stop_wm() {
 	[ -n "$WM_PID" ] && kill -TERM "$WM_PID" 2>/dev/null && wait "$WM_PID" 2>/dev/null
-	[ -n "$A11Y_PID" ] && kill -TERM "$A11Y_PID" 2>/dev/null && wait "$A11Y_PID" 2>/dev/null
-	[ -n "$DBUS_PID" ] && kill -TERM "$DBUS_PID" 2>/dev/null
 }
-at_cleanup stop_servers
-dbus-daemon --session --nofork --print-address=3 3>"$WORK/bus" >/dev/null 2>&1 &
-DBUS_PID=$!
-wait_until grep -q . "$WORK/bus" || fail "the session bus did not start"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/bus")
-XDG_DATA_DIRS=/usr/local/share:/usr/share /usr/libexec/at-spi-bus-launcher --launch-immediately \
-	>"$WORK/a11y.log" 2>&1 &
-A11Y_PID=$!
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
-# Its own configuration and theme, where the system keeps them.
+at_cleanup stop_wm
 XDG_DATA_DIRS=/usr/share XDG_CONFIG_DIRS=/etc/xdg openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
 WM_PID=$!
 wait_until sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
 	fail "openbox did not start: $(cat "$WORK/openbox.log")"
+
 # Under a window manager xdotool reports a framed window's place off by its title bar; xwininfo
 # has the content area where it is.
 geometry() {
