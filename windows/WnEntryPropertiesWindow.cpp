@@ -3,7 +3,9 @@
 #include <Alert.h>
 #include <AppDefs.h>
 #include <Button.h>
+#include <Catalog.h>
 #include <InterfaceDefs.h>
+#include <Invoker.h>
 #include <Message.h>
 #include <Screen.h>
 #include <StringView.h>
@@ -15,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "WnApplication.h"
 #include "WnEntry.h"
 
 #include <Catalog.h>
@@ -26,6 +29,9 @@ static const uint32 NEW_ENTRY = 'newE';
 static const uint32 ENTRY_MESSAGE = 'etry';
 static const uint32 OK_INVOKED = 'okIn';
 static const uint32 CANCEL_INVOKED = 'cnIn';
+// The answer of the question whether to drop what was typed ("which": 0 Discard, 1 Keep Editing).
+static const uint32 DISCARD_ANSWER = 'dsAn';
+static const int32 DISCARD_BUTTON = 0;
 
 // Space between the dialog and the window that opened it.
 static const float gap = 10;
@@ -40,6 +46,30 @@ static const char* const ELLIPSIS = "\xE2\x80\xA6 ";
 static bool is_filled(const char* text)
 {
 	return text != NULL && text[0] != '\0';
+}
+
+// The narrowest the dialog may be: its buttons side by side, and its title whole in the title
+// bar. The title bar's font is the desktop's, often bold and larger than the plain font, and the
+// window manager's buttons stand beside it.
+static float minimum_width()
+{
+	BView measure(BRect(0, 0, 1, 1), "measure", B_FOLLOW_LEFT | B_FOLLOW_TOP, 0);
+	float title = measure.StringWidth("Change Entry");
+	float added = measure.StringWidth("Add Entry");
+	if (added > title)
+		title = added;
+	float titleBar = title * 1.5f + 120;
+	float buttons = 2 * (measure.StringWidth("Cancel") + 20) + 26;
+	return titleBar > buttons ? titleBar : buttons;
+}
+
+// The frame asked for, made as wide as the dialog must be at least.
+static BRect widened_frame(BRect frame)
+{
+	float width = minimum_width();
+	if (frame.right - frame.left < width)
+		frame.right = frame.left + width;
+	return frame;
 }
 
 // Where the dialog goes: beside its parent, preferably to the right, then left, above, below;
@@ -68,11 +98,11 @@ static BRect figure_best_frame(BRect frame, const BWindow* parent)
 }
 
 WnEntryPropertiesWindow::WnEntryPropertiesWindow(BRect frame, BWindow* parent)
-    : BWindow(figure_best_frame(frame, parent), "WnEntryWindow", B_TITLED_WINDOW_LOOK,
-              B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS,
+    : BWindow(figure_best_frame(widened_frame(frame), parent), "WnEntryWindow",
+              B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS,
               B_CURRENT_WORKSPACE),
       fBackground(NULL), fParentWindow(parent), fNameControl(NULL), fUrlControl(NULL), fRowCount(0),
-      fEntry(NULL), fKeptName(NULL), fKeptUrl(NULL)
+      fEntry(NULL), fKeptName(NULL), fKeptUrl(NULL), fAsking(false), fClosing(false)
 {
 	for (int32 i = 0; i < ROW_COUNT; i++) {
 		fKeyControls[i] = NULL;
@@ -89,11 +119,28 @@ WnEntryPropertiesWindow::WnEntryPropertiesWindow(BRect frame, BWindow* parent)
 	AddChild(fBackground);
 	fBackground->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	AddViews();
+	AddKeys();
+	// Only the width grows: it is what long names and values need.
+	float height = Bounds().Height();
+	SetSizeLimits(minimum_width(), 100000, height, height);
+	// Kept above the window that opened it, as its dialog.
+	if (parent != NULL)
+		AddToSubset(parent);
+}
 
+void WnEntryPropertiesWindow::AddKeys()
+{
 	// Escape is Cancel, as in any dialog.
 	BMessage* escape = new (std::nothrow) BMessage(CANCEL_INVOKED);
 	if (escape != NULL)
 		AddShortcut(B_ESCAPE, 0, escape);
+	// Ctrl+Enter and Ctrl+S are OK from any field, while Enter alone stays Cancel.
+	BMessage* ok = new (std::nothrow) BMessage(OK_INVOKED);
+	if (ok != NULL)
+		AddShortcut(B_ENTER, B_COMMAND_KEY, ok);
+	ok = new (std::nothrow) BMessage(OK_INVOKED);
+	if (ok != NULL)
+		AddShortcut('S', 0, ok);
 }
 
 WnEntryPropertiesWindow::~WnEntryPropertiesWindow()
@@ -126,9 +173,9 @@ float WnEntryPropertiesWindow::AddFullWidthTextControl(float top, const char* ca
 		fBackground->AddChild(captionView);
 
 	BRect controlFrame(4, top + 10, right - 5, top + 30);
-	BTextControl* textControl =
-	    new (std::nothrow) BTextControl(controlFrame, name, name, text, NULL,
-	                                    B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	BTextControl* textControl = new (std::nothrow)
+	    BTextControl(controlFrame, name, name, text, NULL, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+	                 B_WILL_DRAW | B_NAVIGABLE);
 	if (textControl != NULL) {
 		// The caption above carries the visible label; only the edit field shows, and a screen
 		// reader names it by that caption.
@@ -174,9 +221,10 @@ float WnEntryPropertiesWindow::AddKeyValueControls(float top, const char* key, c
 	                 B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	if (keyControl == NULL)
 		return top + 20;
+	// The value column takes what the dialog grows by: values are the long texts.
 	BTextControl* valueControl = new (std::nothrow) BTextControl(
 	    BRect(column + 4, top, right - 5, top + 20), "textctrl:value", "textctrl:value", value,
-	    NULL, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	    NULL, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	if (valueControl == NULL) {
 		delete keyControl;
 		return top + 20;
@@ -220,7 +268,7 @@ void WnEntryPropertiesWindow::AddButtons(float top)
 	if (okMessage != NULL) {
 		ok = new (std::nothrow) BButton(
 		    BRect(right - 18 - 2 * width, top + 5, right - 18 - width, top + 30), "button:OK",
-		    B_TRANSLATE("OK"), okMessage, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+		    B_TRANSLATE("OK"), okMessage, B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 		if (ok == NULL)
 			delete okMessage;
 	}
@@ -228,7 +276,8 @@ void WnEntryPropertiesWindow::AddButtons(float top)
 	if (ok != NULL)
 		fBackground->AddChild(ok);
 	fBackground->AddChild(cancel);
-	// Enter closes the dialog without saving: a stray key press never changes an entry.
+	// Enter in a field means Cancel, so a stray key press never changes an entry; on a button it
+	// presses that button.
 	cancel->MakeDefault(true);
 }
 
@@ -379,6 +428,7 @@ void WnEntryPropertiesWindow::OkInvoked()
 			return;
 		}
 	}
+	fClosing = true;
 	PostMessage(B_QUIT_REQUESTED);
 }
 
@@ -396,6 +446,85 @@ void WnEntryPropertiesWindow::Tell(const char* text)
 
 void WnEntryPropertiesWindow::CancelInvoked()
 {
+	if (FieldsChanged()) {
+		AskToDiscard();
+		return;
+	}
+	fClosing = true;
+	PostMessage(B_QUIT_REQUESTED);
+}
+
+bool WnEntryPropertiesWindow::QuitRequested()
+{
+	// The application's quit closes every window without a question, as it always did.
+	WnApplication* application = dynamic_cast<WnApplication*>(be_app);
+	if (fClosing || (application != NULL && application->IsQuitting()) || !FieldsChanged())
+		return true;
+	AskToDiscard();
+	return false;
+}
+
+// Compares each field with what the dialog was configured with: an empty field for a new
+// entry, the entry's texts for a changed one.
+bool WnEntryPropertiesWindow::FieldsChanged() const
+{
+	if (FieldDiffers(fNameControl, fKeptName, fEntry != NULL ? fEntry->Name() : NULL))
+		return true;
+	if (FieldDiffers(fUrlControl, fKeptUrl, fEntry != NULL ? fEntry->Url() : NULL))
+		return true;
+	for (int32 i = 0; i < fRowCount; i++) {
+		const char* key = NULL;
+		const char* value = NULL;
+		if (fEntry != NULL && fEntry->KeyValueAt(i, &key, &value) != B_OK)
+			key = value = NULL;
+		if (FieldDiffers(fKeyControls[i], fKeptKeys[i], key) ||
+		    FieldDiffers(fValueControls[i], fKeptValues[i], value))
+			return true;
+	}
+	return false;
+}
+
+bool WnEntryPropertiesWindow::FieldDiffers(const BTextControl* control, const char* kept,
+                                           const char* configured) const
+{
+	if (control == NULL)
+		return false;
+	const char* text = FieldText(control, kept);
+	return strcmp(text != NULL ? text : "", configured != NULL ? configured : "") != 0;
+}
+
+void WnEntryPropertiesWindow::AskToDiscard()
+{
+	// One question at a time: a second Escape while it is on its way asks nothing more.
+	if (fAsking)
+		return;
+	BAlert* alert = new (std::nothrow)
+	    BAlert(B_TRANSLATE("Discard Changes"), B_TRANSLATE("Discard the changes to this entry?"),
+	           B_TRANSLATE("Discard"), B_TRANSLATE("Keep Editing"), NULL, B_WIDTH_AS_USUAL,
+	           B_WARNING_ALERT);
+	if (alert == NULL)
+		return;
+	// Keep Editing, the last button, is the default; Escape keeps editing too, D discards.
+	alert->SetShortcut(0, 'd');
+	alert->SetShortcut(1, B_ESCAPE);
+	BMessage* answer = new (std::nothrow) BMessage(DISCARD_ANSWER);
+	BInvoker* invoker = answer != NULL ? new (std::nothrow) BInvoker(answer, this) : NULL;
+	if (invoker == NULL) {
+		delete answer;
+		delete alert;
+		return;
+	}
+	if (alert->Go(invoker) == B_OK)
+		fAsking = true;
+}
+
+void WnEntryPropertiesWindow::DiscardAnswered(BMessage* answer)
+{
+	fAsking = false;
+	int32 which = -1;
+	if (answer->FindInt32("which", &which) != B_OK || which != DISCARD_BUTTON)
+		return;
+	fClosing = true;
 	PostMessage(B_QUIT_REQUESTED);
 }
 
@@ -413,6 +542,9 @@ void WnEntryPropertiesWindow::MessageReceived(BMessage* message)
 		break;
 	case CANCEL_INVOKED:
 		CancelInvoked();
+		break;
+	case DISCARD_ANSWER:
+		DiscardAnswered(message);
 		break;
 	default:
 		BWindow::MessageReceived(message);

@@ -21,6 +21,8 @@ public:
 	virtual ~WnEntryPropertiesWindow();
 
 	virtual void MessageReceived(BMessage* message);
+	// The close box: closes at once when nothing was typed, else asks first.
+	virtual bool QuitRequested();
 
 	// A new entry message built from the fields (the caller deletes it), or NULL when the name
 	// is empty.
@@ -38,6 +40,7 @@ private:
 	float AddKeyValueLabels(float top);
 	float AddKeyValueControls(float top, const char* key, const char* value);
 	void AddButtons(float top);
+	void AddKeys();
 
 	void ClearControls();
 	void ForgetHiddenPairs();
@@ -50,6 +53,12 @@ private:
 	void ConfigureForEntry(BMessage* entryMessage);
 	void OkInvoked();
 	void CancelInvoked();
+	// Whether any field holds other text than the dialog was configured with.
+	bool FieldsChanged() const;
+	bool FieldDiffers(const BTextControl* control, const char* kept, const char* configured) const;
+	// Asks whether to drop what was typed; the answer comes back as a message.
+	void AskToDiscard();
+	void DiscardAnswered(BMessage* answer);
 	// Tells the user, in a window of its own, why OK did not close the dialog.
 	void Tell(const char* text);
 
@@ -73,6 +82,10 @@ private:
 	const char* fKeptUrl;
 	const char* fKeptKeys[ROW_COUNT];
 	const char* fKeptValues[ROW_COUNT];
+	// The question whether to discard what was typed is on screen.
+	bool fAsking;
+	// OK or Discard decided: the next quit request closes without asking.
+	bool fClosing;
 };
 
 #endif

@@ -22,7 +22,9 @@
 
 #include "WnEntry.h"
 #include "WnEntryCollection.h"
+#include "WnMinimumSize.h"
 
+#include <math.h>
 #include <new>
 #include <stdlib.h>
 #include <string.h>
@@ -43,9 +45,6 @@ static const char* const kWebType = "application/x-vnd.Be.URL.http";
 // Changes this far back can be undone.
 static const int32 kUndoLimit = 100;
 
-// What the status line says after a copy: the kit clears a copied value after half a minute.
-static const char* const kCopiedText = B_TRANSLATE_MARK("Copied; clears in 30 s");
-
 // What a paste button does, said where the pointer rests on it and to a screen reader.
 static void DescribePasteButton(BButton* button, const char* key)
 {
@@ -59,7 +58,7 @@ WnEntryWindow::WnEntryWindow(BRect frame)
                B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK, B_CURRENT_WORKSPACE),
       fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL), fStatus(NULL),
       fChangePending(false), fEntryMenu(NULL), fCopyMenu(NULL), fFileMenu(NULL),
-      fUndoSteps(kUndoLimit)
+      fUndoSteps(kUndoLimit), fClearRunner(NULL), fClearTicks(0), fClearTick(0), fCopiedKey(NULL)
 {
 	fEntries = new (std::nothrow) WnEntryCollection();
 	SetTitle("Wrennick");
@@ -86,7 +85,8 @@ WnEntryWindow::WnEntryWindow(BRect frame)
 
 	EntrySelected();
 	UpdateFileMenu();
-	SetSizeLimits(buttonsCorner.x, 100000, 133, 100000);
+	(void)buttonsCorner;
+	ApplySizeLimits();
 }
 
 void WnEntryWindow::AddMainMenu()
@@ -194,9 +194,11 @@ BPoint WnEntryWindow::AddEntryList()
 		fBackground->AddChild(plug);
 	}
 
+	// The caption and the count span the list's column and follow its width, so that they never
+	// reach under the right-hand side of a narrow window.
 	BStringView* title = new (std::nothrow)
 	    BStringView(BRect(5, 5, 172, 5 + labelHeight), "Entries", B_TRANSLATE("Entries"),
-	                B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+	                B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
 	if (title != NULL) {
 		title->SetViewColor(panel);
 		fBackground->AddChild(title);
@@ -205,7 +207,7 @@ BPoint WnEntryWindow::AddEntryList()
 	float countTop = listFrame.bottom + 15 + 6;
 	fEntryString = new (std::nothrow)
 	    BStringView(BRect(5, countTop, 172, countTop + labelHeight), "Entry string",
-	                B_TRANSLATE("0 entries"), B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, B_WILL_DRAW);
+	                B_TRANSLATE("0 entries"), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW);
 	if (fEntryString != NULL) {
 		fEntryString->SetViewColor(panel);
 		fBackground->AddChild(fEntryString);
@@ -382,8 +384,10 @@ void WnEntryWindow::SetPasteButton(BButton* button, const char* key, const char*
 	SetButtonLabel(button, key);
 	DescribePasteButton(button, key);
 	BMessage* message = new (std::nothrow) BMessage('pstV');
-	if (message != NULL)
+	if (message != NULL) {
 		message->AddString("value", value);
+		message->AddString("key", key);
+	}
 	button->SetMessage(message);
 	button->SetEnabled(button->Message() != NULL);
 	if (button->IsHidden())
@@ -396,6 +400,7 @@ void WnEntryWindow::AddPasteButton(unsigned long index, const char* key, const c
 	if (message == NULL)
 		return;
 	message->AddString("value", value);
+	message->AddString("key", key);
 
 	// The window's width now, so that the button lines up with the URL button also after a
 	// resize.
@@ -418,6 +423,24 @@ void WnEntryWindow::AddPasteButton(unsigned long index, const char* key, const c
 	fBackground->AddChild(button);
 }
 
+void WnEntryWindow::ApplySizeLimits()
+{
+	if (fBackground == NULL)
+		return;
+	WnMinimumSize size;
+	// The first paste button's place, as AddPasteButton makes it, is kept free.
+	float right = fBackground->Bounds().right;
+	size.Reserve(
+	    fBackground,
+	    BRect(right - 5 - paste_button_W, paste_button_T, right - 5, paste_button_T + button_y),
+	    B_FOLLOW_RIGHT | B_FOLLOW_TOP);
+	// What the status line says is cut where the window ends.
+	size.Ignore(fStatus);
+	BPoint least = size.OfWindow(this);
+	// Whole pixels, so that the window at its least size has exactly these bounds.
+	SetSizeLimits(ceilf(least.x), 100000, ceilf(least.y), 100000);
+}
+
 void WnEntryWindow::SetButtonLabel(BButton* button, const char* text)
 {
 	if (button == NULL || text == NULL)
@@ -428,10 +451,10 @@ void WnEntryWindow::SetButtonLabel(BButton* button, const char* text)
 	button->SetLabel(label.String());
 }
 
-void WnEntryWindow::CopyString(const char* text) const
+bool WnEntryWindow::CopyString(const char* text) const
 {
 	if (text == NULL || be_clipboard == NULL || !be_clipboard->Lock())
-		return;
+		return false;
 	be_clipboard->Clear();
 	BMessage* data = be_clipboard->Data();
 	bool copied = false;
@@ -440,8 +463,7 @@ void WnEntryWindow::CopyString(const char* text) const
 		copied = be_clipboard->Commit() == B_OK;
 	}
 	be_clipboard->Unlock();
-	if (copied && fStatus != NULL)
-		fStatus->SetText(B_TRANSLATE_NOCOLLECT(kCopiedText));
+	return copied;
 }
 
 void WnEntryWindow::GoWeb() const

@@ -12,6 +12,7 @@ class BButton;
 class BListView;
 class BMenu;
 class BMenuBar;
+class BMessageRunner;
 class BStringView;
 class BView;
 class WnEntry;
@@ -35,6 +36,8 @@ public:
 		UNDO_ADDED = 'unAd',
 		// The state was protected or its protection removed: the File menu follows.
 		PROTECTION_CHANGED = 'prCh',
+		// A second of the countdown to the clipboard's clear went by.
+		CLEAR_TICK = 'clTk',
 	};
 
 	WnEntryWindow(BRect frame);
@@ -56,6 +59,11 @@ public:
 	                 float right, unsigned long resizingMode);
 	float AddLabel(BPoint leftTop, const char* text);
 	void AddMessageLayer();
+	// The least size is what the views present need, with room for the first paste button.
+	void ApplySizeLimits();
+	// A stored frame the window cannot be used at (smaller than its least size, off the
+	// screen, not a number, larger than the screen) is brought to one it can.
+	void KeepFrameUsable();
 
 	// Commands.
 	void AddEntry();
@@ -63,7 +71,7 @@ public:
 	void ShowPropertiesWin(BMessage* message);
 	void AddEntry(BMessage* entryMessage);
 	void RemoveEntry();
-	void CopyPair(int32 index) const;
+	void CopyPair(int32 index);
 	void FindEntry();
 	// Puts the entries back as they were before the latest change not yet undone.
 	void Undo();
@@ -82,7 +90,13 @@ public:
 	void SetPasteButton(BButton* button, const char* key, const char* value);
 	void AddPasteButton(unsigned long index, const char* key, const char* value);
 	void SetButtonLabel(BButton* button, const char* text);
-	void CopyString(const char* text) const;
+	// True when the text went onto the clipboard.
+	bool CopyString(const char* text) const;
+	// Copies the value and says so in the status line, counting down to the clipboard's clear.
+	void CopyValue(const char* key, const char* value);
+	void ClearCountdownTick();
+	// In the status line of an empty list: how to add an entry.
+	void UpdateEmptyHint();
 	void GoWeb() const;
 	// Enables the "Entry" menu's items as the buttons are, and lists the pairs under "Copy".
 	void UpdateEntryMenu(WnEntry* entry, bool selection);
@@ -126,6 +140,12 @@ private:
 	BMenu* fCopyMenu;
 	BMenu* fFileMenu;
 	WnUndoStack fUndoSteps;
+	// The status line's countdown to the clipboard's clear: the runner's ticks still to come,
+	// and what was copied.
+	BMessageRunner* fClearRunner;
+	int32 fClearTicks;
+	bigtime_t fClearTick;
+	char* fCopiedKey;
 };
 
 #endif

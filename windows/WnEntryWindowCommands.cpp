@@ -42,10 +42,16 @@ void WnEntryWindow::MessageReceived(BMessage* message)
 		break;
 	case 'pstV': {
 		const char* value;
+		const char* key;
+		if (message->FindString("key", &key) != B_OK)
+			key = NULL;
 		if (message->FindString("value", &value) == B_OK)
-			CopyString(value);
+			CopyValue(key, value);
 		break;
 	}
+	case CLEAR_TICK:
+		ClearCountdownTick();
+		break;
 	case 'etry':
 		AddEntry(message);
 		break;
@@ -122,7 +128,7 @@ void WnEntryWindow::ShowPropertiesWin(BMessage* message)
 	}
 
 	WnEntryPropertiesWindow* window =
-	    new (std::nothrow) WnEntryPropertiesWindow(BRect(100, 100, 250, 350), this);
+	    new (std::nothrow) WnEntryPropertiesWindow(BRect(100, 100, 420, 350), this);
 	if (window == NULL)
 		return;
 	fPropertiesMessenger = BMessenger(window);
@@ -190,14 +196,14 @@ void WnEntryWindow::RemoveEntry()
 		StateChanged();
 }
 
-void WnEntryWindow::CopyPair(int32 index) const
+void WnEntryWindow::CopyPair(int32 index)
 {
 	WnEntry* entry = CurrentEntry();
 	const char* key;
 	const char* value;
 	if (entry == NULL || index < 0 || entry->KeyValueAt(index, &key, &value) != B_OK)
 		return;
-	CopyString(value);
+	CopyValue(key, value);
 }
 
 void WnEntryWindow::FindEntry()

@@ -66,6 +66,7 @@ void WnEntryWindow::SetEntryString()
 	else
 		snprintf(text, sizeof(text), B_TRANSLATE("%ld items"), count);
 	fEntryString->SetText(text);
+	UpdateEmptyHint();
 }
 
 WnEntryItem* WnEntryWindow::EntryItemNamed(const char* name) const

@@ -52,6 +52,11 @@ BMessage* BClipboard::Data() const
 	return fData;
 }
 
+bigtime_t BClipboard::SecretLife()
+{
+	return display::ClipboardSecretLifeMs() * (bigtime_t)1000;
+}
+
 void BClipboard::ForgetSecret()
 {
 	// The copy kept here goes too, wiped: nothing else of the secret is left in the process.

@@ -28,6 +28,8 @@ public:
 	// delay would later (whatever was copied since, elsewhere, is left alone), and wipes and
 	// empties the data message.
 	void ForgetSecret();
+	// How long a committed secret stays on the desktop's clipboard, in microseconds.
+	static bigtime_t SecretLife();
 
 private:
 	BClipboard(const BClipboard&);

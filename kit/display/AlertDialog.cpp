@@ -133,7 +133,11 @@ AlertDialog::AlertDialog(const AlertParams& params, std::shared_ptr<Answer> answ
 	setWindowTitle(FromUtf8(params.title));
 	setProperty(kAlertProperty, ++TheRegistry().serial);
 	QString text = FromUtf8(params.text);
-	setAccessibleName(text);
+	// A screen reader names the dialog by its title and reads the text once, from the label;
+	// named by its text as well, the text would be read twice. An alert without a title is
+	// named by the application.
+	setAccessibleName(params.title.empty() ? QGuiApplication::applicationDisplayName()
+	                                       : FromUtf8(params.title));
 	fShortcuts.resize(params.buttons.size(), 0);
 
 	QHBoxLayout* top = new QHBoxLayout;

@@ -89,6 +89,11 @@ bool ClipboardSetText(const std::string& bytes)
 	});
 }
 
+int ClipboardSecretLifeMs()
+{
+	return SecretLifeMs();
+}
+
 void ClipboardForgetSecretNow()
 {
 	QueryOr(false, [] {

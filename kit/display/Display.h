@@ -77,6 +77,9 @@ void WindowSetTitle(Peer* window, const std::string& title);
 void WindowSetSizeLimits(Peer* window, float minWidth, float maxWidth, float minHeight,
                          float maxHeight);
 void WindowSetDefaultButton(Peer* window, Peer* button);
+// Keeps the window above parent: transient for it (X11), its child (Wayland). Takes effect
+// when the window is next shown.
+void WindowSetTransientFor(Peer* window, Peer* parent);
 // A key that, pressed anywhere in the window, posts KIT_SHORTCUT with the id. key is a
 // printable character (taken with Ctrl, the command key) or B_ESCAPE or B_DELETE (taken with
 // exactly the modifiers given); modifiers are the B_SHIFT_KEY... flags. Setting an id again
@@ -194,6 +197,8 @@ BRect ScreenFrame(Peer* window, BRect last);
 // managers. 30 seconds later, and when the display closes, the clipboard is cleared if it still
 // holds those bytes.
 bool ClipboardSetText(const std::string& bytes);
+// How long a published secret stays there, in milliseconds.
+int ClipboardSecretLifeMs();
 // Microseconds since the user's last input to any of the program's windows (0 before the
 // display is open).
 int64_t IdleTime();

@@ -30,7 +30,7 @@ BRect FromQt(const QRect& r)
 }
 
 // A printable character with Ctrl (the command key) and the modifiers given; a key without a
-// printable character with exactly the modifiers given.
+// printable character (Escape, Delete, Enter) with exactly the modifiers given.
 QKeySequence KeySequence(uint32 key, uint32 modifiers)
 {
 	int qtKey = 0;
@@ -39,6 +39,8 @@ QKeySequence KeySequence(uint32 key, uint32 modifiers)
 		qtKey = Qt::Key_Escape;
 	} else if (key == B_DELETE) {
 		qtKey = Qt::Key_Delete;
+	} else if (key == B_ENTER) {
+		qtKey = Qt::Key_Return;
 	} else if (key > ' ' && key < 127) {
 		qtKey = QChar::fromLatin1((char)key).toUpper().unicode();
 		qtModifiers |= Qt::ControlModifier;

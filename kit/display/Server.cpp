@@ -346,6 +346,31 @@ void KeepPaintThreadReady()
 	started.tryAcquire(1, 2000);
 }
 
+// The layout follows the desktop's text size as it follows QT_SCALE_FACTOR, which Qt reads only
+// when the application is made: for larger text the application is made again, scaled. The
+// variable is put back afterwards, so that programs started from here do not inherit it.
+QApplication* ScaledForDesktopText(QApplication* app, int& argc, char** argv)
+{
+	double scale = DesktopTextScale();
+	if (scale <= 1)
+		return app;
+	delete app;
+	const char* given = getenv("QT_SCALE_FACTOR");
+	std::string kept = given != NULL ? given : "";
+	double base = given != NULL ? atof(given) : 1;
+	if (!(base > 0))
+		base = 1;
+	char factor[32];
+	snprintf(factor, sizeof(factor), "%.4f", base * scale);
+	setenv("QT_SCALE_FACTOR", factor, 1);
+	app = new QApplication(argc, argv);
+	if (given != NULL)
+		setenv("QT_SCALE_FACTOR", kept.c_str(), 1);
+	else
+		unsetenv("QT_SCALE_FACTOR");
+	return app;
+}
+
 void ThreadMain()
 {
 	gState.threadId.store(std::this_thread::get_id());
@@ -359,8 +384,9 @@ void ThreadMain()
 	// The Wayland app id, and what a desktop matches against its entry.
 	QApplication::setDesktopFileName(kAppId);
 	QApplication* app = new QApplication(argc, argv);
-	KeepPaintThreadReady();
 	AwaitFonts();
+	app = ScaledForDesktopText(app, argc, argv);
+	KeepPaintThreadReady();
 	// Qt takes the user's locale for the whole process; numbers stay in the C form, so that
 	// what printf writes strtod reads back whatever the user's decimal mark.
 	setlocale(LC_NUMERIC, "C");

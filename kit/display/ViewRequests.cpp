@@ -5,14 +5,77 @@
 #include "Requests.h"
 
 #include <QCheckBox>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolTip>
 
 #include <algorithm>
 
 namespace display {
 
 namespace {
+
+// A row whose text the list shows shortened, with "…", shows its whole text where the pointer
+// rests on it; a row shown whole needs none.
+class ElidedRowTips : public QObject
+{
+public:
+	ElidedRowTips(QListWidget* list) : QObject(list), fList(list) {}
+
+protected:
+	bool eventFilter(QObject* watched, QEvent* event) override
+	{
+		if (event->type() != QEvent::ToolTip || watched != fList->viewport())
+			return QObject::eventFilter(watched, event);
+		QHelpEvent* help = static_cast<QHelpEvent*>(event);
+		QListWidgetItem* item = fList->itemAt(help->pos());
+		if (item != nullptr && RowElided(item))
+			QToolTip::showText(help->globalPos(), item->text(), fList->viewport());
+		else
+			QToolTip::hideText();
+		return true;
+	}
+
+private:
+	bool RowElided(QListWidgetItem* item) const
+	{
+		QRect rect = fList->visualItemRect(item);
+		// The item's margins on either side of its text, as the style draws it.
+		int margins =
+		    2 * (fList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, fList) + 1);
+		int shown = qMin(rect.width(), fList->viewport()->width() - rect.left()) - margins;
+		return fList->fontMetrics().horizontalAdvance(item->text()) > shown;
+	}
+
+	QListWidget* fList;
+};
+
+// With no row selected, Down selects the first row and Up the last, as the user expects; Qt
+// would move on from its current row, which it keeps on the first row unselected.
+class FirstArrowSelects : public QObject
+{
+public:
+	FirstArrowSelects(QListWidget* list) : QObject(list), fList(list) {}
+
+protected:
+	bool eventFilter(QObject* watched, QEvent* event) override
+	{
+		if (watched != fList || event->type() != QEvent::KeyPress)
+			return QObject::eventFilter(watched, event);
+		QKeyEvent* key = static_cast<QKeyEvent*>(event);
+		bool down = key->key() == Qt::Key_Down, up = key->key() == Qt::Key_Up;
+		if ((!down && !up) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+		    fList->count() == 0 || !fList->selectedItems().isEmpty())
+			return QObject::eventFilter(watched, event);
+		fList->setCurrentRow(down ? 0 : fList->count() - 1);
+		return true;
+	}
+
+private:
+	QListWidget* fList;
+};
 
 void ApplyColor(QWidget* widget, rgb_color color)
 {
@@ -99,6 +162,8 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 		                 [token, id] { PostEvent(token, KIT_SELECTION, id); });
 		QObject::connect(list, &QListWidget::itemActivated,
 		                 [token, id] { PostEvent(token, KIT_LIST_INVOKED, id); });
+		list->viewport()->installEventFilter(new ElidedRowTips(list));
+		list->installEventFilter(new FirstArrowSelects(list));
 		return list;
 	}
 	case VIEW_SCROLL:

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -39,6 +40,11 @@ namespace {
 // fits the layout's 11-pixel string views, 17-pixel menu bar and 24-pixel buttons.
 const int kPlainFontPixels = 11;
 const int kMenuBarHeight = 17;
+// The desktop text size the layout stands for: the usual 10 points. Larger text scales it.
+const double kLayoutPoints = 10;
+// The room the default window takes from the screen's corner (its place, its frame and the
+// window manager's), which the scaled window must still find; and the largest scale.
+const double kDefaultWindowWidth = 460, kDefaultWindowHeight = 420, kMostScale = 3;
 
 // The menu bar's button for the menus that do not fit: two chevrons in the button text's colour,
 // drawn when shown. The style's own icon is added from a file whose format Qt finds by asking
@@ -181,6 +187,26 @@ protected:
 
 } // namespace
 
+double DesktopTextScale()
+{
+	QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+	double points = font.pointSizeF();
+	if (points <= 0 && font.pixelSize() > 0)
+		points = font.pixelSize() * 72.0 / 96.0;
+	// Smaller text than the layout's keeps the layout: its texts stay readable and whole.
+	if (!(points > kLayoutPoints))
+		return 1;
+	double scale = points / kLayoutPoints;
+	// However large the text, the default window stays on the screen.
+	double most = kMostScale;
+	if (QScreen* screen = QGuiApplication::primaryScreen()) {
+		QRect room = screen->availableGeometry();
+		most = qMin(most,
+		            qMin(room.width() / kDefaultWindowWidth, room.height() / kDefaultWindowHeight));
+	}
+	return qMax(1.0, qMin(scale, most));
+}
+
 void SetUpLook(QApplication* app)
 {
 	QAccessible::installFactory(WindowAccessible);
@@ -296,7 +322,18 @@ void WindowWidget::resizeEvent(QResizeEvent* event)
 
 void WindowWidget::keyPressEvent(QKeyEvent* event)
 {
-	if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+	bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+	if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+		// Enter presses the button that has the keyboard focus, as on every desktop; only
+		// elsewhere is it the default button's key.
+		QPushButton* focused = qobject_cast<QPushButton*>(focusWidget());
+		if (focused != nullptr && focused->isEnabled() && focused->isVisibleTo(this)) {
+			focused->click();
+			event->accept();
+			return;
+		}
+	}
+	if (enter) {
 		QPushButton* button = fPeer->defaultButton;
 		if (button != nullptr && button->isEnabled() && button->isVisibleTo(this)) {
 			button->click();

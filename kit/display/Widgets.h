@@ -83,6 +83,10 @@ QMargins ScrollMargins(bool horizontal, bool vertical);
 void StartFonts();
 void AwaitFonts();
 void SetUpLook(QApplication* app);
+// How much larger than the layout's the desktop's text is (its platform theme's general font
+// against 10 points), within what keeps the default window on the screen; 1 for text that is
+// not larger. Asked of a running QApplication.
+double DesktopTextScale();
 // The application's icon in all its sizes, from the kit's resources.
 QIcon AppIcon();
 

@@ -206,6 +206,27 @@ void WindowSetDefaultButton(Peer* window, Peer* button)
 	});
 }
 
+void WindowSetTransientFor(Peer* window, Peer* parent)
+{
+	CommandOn(window, [window, parent](QWidget* widget) {
+		QWidget* parentWidget = WidgetAs(parent);
+		if (parentWidget == nullptr)
+			return;
+		// A window kept above another is its dialog, to a screen reader too; X11 window
+		// managers take the link only from a dialog.
+		window->dialog = true;
+		widget->setWindowFlags((widget->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+		// Both need their platform windows for the link; the child's is made now, before it
+		// is mapped, so the window manager sees the link from the start.
+		widget->winId();
+		parentWidget->winId();
+		QWindow* handle = widget->windowHandle();
+		QWindow* parentHandle = parentWidget->windowHandle();
+		if (handle != nullptr && parentHandle != nullptr)
+			handle->setTransientParent(parentHandle);
+	});
+}
+
 void WindowSetShortcut(Peer* window, int32 id, uint32 key, uint32 modifiers)
 {
 	CommandOn(window, [window, id, key, modifiers](QWidget* widget) {

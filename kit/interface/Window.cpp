@@ -394,6 +394,14 @@ BView* BWindow::FindView(const char* name) const
 	return fWindowPrivate->fRoot->FindView(name);
 }
 
+status_t BWindow::AddToSubset(BWindow* window)
+{
+	if (window == NULL || window == this)
+		return B_BAD_VALUE;
+	display::WindowSetTransientFor(fWindowPrivate->fPeer, window->fWindowPrivate->fPeer);
+	return B_OK;
+}
+
 void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
 {
 	BWindowPrivate* data = fWindowPrivate;

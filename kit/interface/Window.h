@@ -54,6 +54,11 @@ public:
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
 	void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
 
+	// Keeps this window above the given one, as a dialog of it: on the desktop, a window
+	// transient for it (on Wayland, its child). Made before the window is first shown.
+	// B_BAD_VALUE for NULL or the window itself.
+	status_t AddToSubset(BWindow* window);
+
 	void SetKeyMenuBar(BMenuBar* bar);
 	BMenuBar* KeyMenuBar() const;
 	void SetDefaultButton(BButton* button);

@@ -211,12 +211,9 @@ wait_until_short() {
 # background's bottom, the URL and paste buttons keep to the right edge.
 main_layout() {
 	geometry "$MAIN"
-	local min
-	min=$(xprop -id "$MAIN" WM_NORMAL_HINTS 2>/dev/null |
-		sed -n 's/.*minimum size: \([0-9]*\) by.*/\1/p')
-	# The window's minimum width is the right edge of "Remove": 15 + 3 button widths. Without
-	# xprop, a width of 60 still puts every click inside its button for the usual fonts.
-	B=$(((${min:-195} - 15) / 3))
+	# The three buttons under the list are as wide as "Remove" or "Change" and 20 more; 60
+	# puts every click inside its button for the usual fonts.
+	B=60
 	BG_Y=$((WY + 17))
 	ROW0_X=$((WX + 60)) ROW0_Y=$((BG_Y + 16 + 7))
 	BUTTONS_Y=$((WY + WH - 27))
@@ -230,14 +227,15 @@ paste_y() {
 	echo $((BG_Y + 57 + 29 * $1 + 12))
 }
 
-# Editor fields, from its layout (its background fills the window).
+# Editor fields, from its layout (its background fills the window, EW wide): the value column
+# begins at half its width.
 editor_type() {
 	local field=$1 text=$2 x y
 	case $field in
 	name) x=70 y=25 ;;
 	url) x=70 y=60 ;;
 	key*) x=35 y=$((95 + 25 * ${field#key})) ;;
-	value*) x=108 y=$((95 + 25 * ${field#value})) ;;
+	value*) x=$((EW / 2 + 35)) y=$((95 + 25 * ${field#value})) ;;
 	esac
 	type_into "$EDITOR" $((EX + x)) $((EY + y)) "$text"
 }
@@ -248,12 +246,13 @@ open_editor() {
 	click_at "$1" "$BUTTONS_Y"
 	EDITOR=$(find_window "$2")
 	geometry "$EDITOR"
-	EX=$WX EY=$WY
+	EX=$WX EY=$WY EW=$WW
 }
 
-# Clicks the editor's OK and waits for the editor titled like $1 to close.
+# Clicks the editor's OK and waits for the editor titled like $1 to close. OK ends 18 pixels and
+# a button's width (that of "Cancel" and 20 more) left of the right edge.
 editor_ok() {
-	click_at $((EX + 55)) $((EY + 227))
+	click_at $((EX + EW - 104)) $((EY + 227))
 	wait_until no_window "$1" || fail "OK did not close the editor"
 }
 
@@ -413,4 +412,29 @@ expect_state_rewritten_as_prepared() {
 	[ "$(stat -c %a "$STATE")" = 600 ] || fail "state file mode $(stat -c %a "$STATE")"
 	cmp "$WORK/prepared" "$STATE" || fail "the state file changed:
 $(diff "$WORK/prepared" "$STATE")"
+}
+
+# A session bus and an accessibility bus of the script's own, stopped at the end; the program
+# started afterwards is on them. Sets OVERLAPS, the command that lists the controls that overlap
+# on screen (helpers/a11y_overlaps.py), and TREE (helpers/a11y_tree.py).
+start_accessibility_buses() {
+	command -v dbus-daemon >/dev/null || fail "dbus-daemon is not installed"
+	/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed"
+	[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is not installed"
+	OVERLAPS="env XDG_DATA_DIRS=/usr/local/share:/usr/share /usr/bin/python3 $E2E_DIR/helpers/a11y_overlaps.py"
+	TREE="env XDG_DATA_DIRS=/usr/local/share:/usr/share /usr/bin/python3 $E2E_DIR/helpers/a11y_tree.py"
+	dbus-daemon --session --nofork --print-address=3 3>"$WORK/bus" >/dev/null 2>&1 &
+	E2E_DBUS_PID=$!
+	at_cleanup stop_accessibility_buses
+	wait_until grep -q . "$WORK/bus" || fail "the session bus did not start"
+	export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/bus")
+	XDG_DATA_DIRS=/usr/local/share:/usr/share /usr/libexec/at-spi-bus-launcher \
+		--launch-immediately >"$WORK/a11y.log" 2>&1 &
+	E2E_A11Y_PID=$!
+	export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+}
+stop_accessibility_buses() {
+	[ -n "${E2E_A11Y_PID:-}" ] && kill -TERM "$E2E_A11Y_PID" 2>/dev/null && wait "$E2E_A11Y_PID" 2>/dev/null
+	[ -n "${E2E_DBUS_PID:-}" ] && kill -TERM "$E2E_DBUS_PID" 2>/dev/null
+	E2E_A11Y_PID="" E2E_DBUS_PID=""
 }

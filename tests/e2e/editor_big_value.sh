@@ -52,7 +52,7 @@ key ctrl+e
 wait_until editor_shown || fail "Ctrl+E opened no editor"
 EDITOR=$(find_window '^Change Entry')
 geometry "$EDITOR"
-EX=$WX EY=$WY
+EX=$WX EY=$WY EW=$WW
 # The title comes before the fields are filled: a moment for the screenshot to show them.
 sleep 0.5
 import -window "$EDITOR" "$OUT_DIR/e2e-editor-big-value.png" 2>/dev/null || true

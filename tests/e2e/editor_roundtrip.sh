@@ -2,7 +2,8 @@
 # From a fresh settings folder: add an entry with a URL and two pairs through the editor, copy
 # its second value, open its URL, quit; start again, find it and its pairs, remove it, quit.
 # Then, from a state file whose entry holds bytes that are not UTF-8 and a long value: Escape
-# closes the editor without adding anything, and Change then OK leaves the file as it was.
+# after typing, then Discard, closes the editor without adding anything, and Change then OK
+# leaves the file as it was.
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
@@ -99,12 +100,15 @@ start_app
 MAIN=$(find_window '^Wrennick')
 main_layout
 
-note "Escape closes the editor and adds nothing"
+note "Escape after typing asks first; Discard closes the editor and adds nothing"
 open_editor "$ADD_X" '^Add Entry'
 editor_type name "Not added"
 focus "$EDITOR"
 xdotool key --clearmodifiers Escape
-wait_until no_window '^Add Entry' || fail "Escape did not close the editor"
+QUESTION=$(find_window '^Discard Changes')
+focus "$QUESTION"
+xdotool key --clearmodifiers d
+wait_until no_window '^Add Entry' || fail "Discard did not close the editor"
 
 note "Change then OK without an edit gives every byte back"
 click_at "$ROW0_X" "$ROW0_Y"

@@ -141,7 +141,7 @@ editor_on() {
 	done
 	[ -n "$EDITOR" ] || fail "no editor titled like '$title' on $side"
 	geometry "$EDITOR"
-	EX=$WX EY=$WY
+	EX=$WX EY=$WY EW=$WW
 }
 
 add_on() {

@@ -7,8 +7,8 @@
 #    it writes is the file it read, byte for byte: the window's place, which a Wayland client
 #    cannot learn, is kept as it was.
 # 2. Weston's X11 backend inside the private Xvfb, whose pointer and keyboard become the
-#    compositor's seat, driven by xdotool: an entry is added through the editor and saved at
-#    once, its paste button puts the value on the Wayland clipboard (read with wl-paste) with
+#    compositor's seat, driven by xdotool: an entry is added through the editor (Escape after
+#    typing asks first, and Keep Editing keeps what was typed) and saved at once, its paste button puts the value on the Wayland clipboard (read with wl-paste) with
 #    the secret hint, its URL button starts the browser, and Quit saves.
 #
 # Arguments: the wrennick executable, the folder that receives the screenshots.
@@ -148,9 +148,17 @@ wl_click $((EX + 70)) $((EY + 60))
 wl_type "http://mail.example/"
 wl_click $((EX + 35)) $((EY + 95))
 wl_type "login"
-wl_click $((EX + 108)) $((EY + 95))
+# The editor opens 320 wide: its value column begins at half of it, OK ends 18 and a button
+# width left of its right edge (see editor_type, editor_ok).
+wl_click $((EX + 195)) $((EY + 95))
 wl_type "carol-wl"
-wl_click $((EX + 55)) $((EY + 227))
+# Escape after typing asks first; Keep Editing, the default, keeps all of it for OK.
+DISPLAY=$X_DISPLAY xdotool key Escape
+wait_until has_window 'Discard Changes' || fail "Escape after typing asked nothing"
+DISPLAY=$X_DISPLAY xdotool key Return
+wait_until no_window_titled 'Discard Changes' || fail "Enter did not answer the question"
+has_window 'Add Entry' || fail "Keep Editing closed the editor"
+wl_click $((EX + 216)) $((EY + 227))
 wait_until no_window_titled 'Add Entry' || fail "OK did not close the editor"
 wait_until grep -q '<Entry name = "Wayland mail" url = http://mail.example/>' "$STATE" ||
 	fail "the entry was not saved: $(cat "$STATE")"

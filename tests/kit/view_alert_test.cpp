@@ -138,9 +138,12 @@ TEST_F(Alerts, ShowsItsTitleTextAndButtonsInIndexOrderAtTheBottomRight)
 	display::RunSync([text] {
 		QWidget* alert = AlertWidget("Save changes");
 		ASSERT_NE(nullptr, alert);
-		EXPECT_EQ(QString::fromUtf8(text), alert->accessibleName());
+		// Named by its title; the text is the label's alone, so that it is read once.
+		EXPECT_EQ(QString("Save changes"), alert->accessibleName());
+		EXPECT_EQ(QString(), alert->accessibleDescription());
 		QLabel* label = alert->findChild<QLabel*>("wnAlertText");
 		ASSERT_NE(nullptr, label);
+		EXPECT_EQ(QString::fromUtf8(text), label->accessibleName());
 		std::vector<QPushButton*> buttons = ButtonsOf(alert);
 		ASSERT_EQ(3u, buttons.size());
 		const char* labels[3] = {"Cancel", "Don't save", "Save & close"};

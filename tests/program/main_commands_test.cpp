@@ -16,7 +16,10 @@
 #include "MainWindowTest.h"
 #include "ProgramHarness.h"
 
+#include <chrono>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -418,16 +421,49 @@ std::string StatusText(BWindow* window)
 	return text;
 }
 
-TEST_F(MainCommands, ACopySaysThatTheClipboardWillBeCleared)
+TEST_F(MainCommands, ACopySaysWhatWasCopiedAndCountsDownToTheClear)
 {
-	StartWith(EntryElement("site", "", {{"user", "abc"}}));
+	// Three seconds instead of thirty: the countdown goes by tenths of the kit's delay.
+	setenv("WN_CLIPBOARD_CLEAR_MS", "3000", 1);
+	StartWith(EntryElement("site", "", {{"user", "abc"}, {"password", "p4ss"}}));
 	Select(0);
-	EXPECT_EQ(StatusText(fWindow), "");
 	std::vector<BButton*> buttons = PasteButtons(fWindow);
-	ASSERT_EQ(buttons.size(), 1u);
+	ASSERT_EQ(buttons.size(), 2u);
 	ASSERT_TRUE(driver::Click(buttons[0]));
 	ASSERT_TRUE(driver::Settle());
-	EXPECT_EQ(StatusText(fWindow), "Copied; clears in 30 s");
+	EXPECT_EQ(StatusText(fWindow), "Copied user; clears in 3 s");
+	// A second copy starts again, and names what it copied.
+	ASSERT_TRUE(driver::Click(buttons[1]));
+	ASSERT_TRUE(driver::Settle());
+
+	std::vector<std::string> seen = {StatusText(fWindow)};
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (seen.back() != "Clipboard cleared" && std::chrono::steady_clock::now() < deadline) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		std::string now = StatusText(fWindow);
+		if (now != seen.back())
+			seen.push_back(now);
+	}
+	unsetenv("WN_CLIPBOARD_CLEAR_MS");
+	EXPECT_EQ(seen, (std::vector<std::string>{
+	                    "Copied password; clears in 3 s", "Copied password; clears in 2 s",
+	                    "Copied password; clears in 1 s", "Clipboard cleared"}));
+	std::string text;
+	EXPECT_FALSE(ClipboardText(&text))
+	    << "the line says cleared while the value is still held: " << text;
+}
+
+TEST_F(MainCommands, AnEmptyListSaysHowToAddAnEntryUntilThereIsOne)
+{
+	const std::string hint = "No entries yet: press Ctrl+N (Entry > Add) to add one.";
+	StartWith("");
+	EXPECT_EQ(StatusText(fWindow), hint);
+	ClickButton("button:AddEntry");
+	Enter("bank", "", {{"user", "alice"}});
+	EXPECT_EQ(StatusText(fWindow), "");
+	ClickButton("button:RemoveEntry");
+	EXPECT_EQ(RowTexts(fWindow), Texts{});
+	EXPECT_EQ(StatusText(fWindow), hint);
 }
 
 struct UrlCase

@@ -212,6 +212,21 @@ TEST_F(MainKeys, WithoutASelectionOnlyAddFindAndUndoHaveSomethingToDo)
 	EXPECT_EQ(Saved(), before);
 }
 
+TEST_F(MainKeys, TheFirstDownWithNothingSelectedSelectsTheFirstEntry)
+{
+	StartWith(ThreeEntries());
+	// Ctrl+F puts the keyboard in the list, still with nothing selected.
+	Press("Ctrl+F");
+	ASSERT_LT(SelectedRow(fWindow), 0);
+	Press("Down");
+	EXPECT_EQ(SelectedRow(fWindow), 0);
+	// From there on the arrows move as ever.
+	Press("Down");
+	EXPECT_EQ(SelectedRow(fWindow), 1);
+	Press("Up");
+	EXPECT_EQ(SelectedRow(fWindow), 0);
+}
+
 TEST_F(MainKeys, TheEntryMenuShowsEachCommandWithItsKey)
 {
 	StartWith(ThreeEntries());

@@ -39,9 +39,13 @@ namespace {
 
 const uint32 kNewEntry = 'newE';
 const uint32 kEntryMessage = 'etry';
-const BRect kRequestedFrame(100, 100, 250, 350);
+// The frame the main window asks for: 320 by 250.
+const BRect kRequestedFrame(100, 100, 420, 350);
 
 typedef std::pair<std::string, std::string> Pair;
+
+// The question asked before what was typed is dropped.
+const char* const kDiscardTitle = "Discard Changes";
 
 // The application runs its loop on a thread of its own, so that the test's thread can act as
 // the user. The whole run has one private settings folder.
@@ -271,27 +275,30 @@ protected:
 	BMessenger fEditorMessenger;
 };
 
-TEST_F(PropertiesTest, BuildsEveryViewAtItsPlaceInA150By250Window)
+TEST_F(PropertiesTest, BuildsEveryViewAtItsPlaceInA320By250Window)
 {
 	// No opener: the requested frame is used as it stands. The window is never shown.
 	fEditor = new WnEntryPropertiesWindow(kRequestedFrame, NULL);
 	fEditorMessenger = BMessenger(fEditor, fEditor);
 
 	EXPECT_EQ(fEditor->Frame(), kRequestedFrame);
-	EXPECT_EQ(fEditor->Bounds(), BRect(0, 0, 150, 250));
+	EXPECT_EQ(fEditor->Bounds(), BRect(0, 0, 320, 250));
 	EXPECT_STREQ(fEditor->Title(), "WnEntryWindow");
 	EXPECT_EQ(fEditor->Look(), B_TITLED_WINDOW_LOOK);
 	EXPECT_EQ(fEditor->Feel(), B_NORMAL_WINDOW_FEEL);
-	EXPECT_EQ(fEditor->Flags(), uint32(B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS));
+	// Resizable.
+	EXPECT_EQ(fEditor->Flags(), uint32(B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS));
 
 	BView* background = fEditor->FindView("bg");
 	ASSERT_NE(background, nullptr);
-	EXPECT_EQ(background->Frame(), BRect(0, 0, 150, 250));
+	EXPECT_EQ(background->Frame(), BRect(0, 0, 320, 250));
 	EXPECT_EQ(background->ResizingMode(), uint32(B_FOLLOW_ALL_SIDES));
 
 	auto width = [background](const char* text) { return background->StringWidth(text); };
 	float buttonWidth = width("Cancel") + 20;
 	const uint32 leftTop = B_FOLLOW_LEFT | B_FOLLOW_TOP;
+	const uint32 grows = B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP;
+	const uint32 rightTop = B_FOLLOW_RIGHT | B_FOLLOW_TOP;
 	struct
 	{
 		const char* name;
@@ -299,13 +306,13 @@ TEST_F(PropertiesTest, BuildsEveryViewAtItsPlaceInA150By250Window)
 		uint32 mode;
 	} views[] = {
 	    {"Name", BRect(5, 5, width("Name") + 10, 15), leftTop},
-	    {"text:name", BRect(4, 15, 145, 35), leftTop},
+	    {"text:name", BRect(4, 15, 315, 35), grows},
 	    {"URL", BRect(5, 40, width("URL") + 10, 50), leftTop},
-	    {"text:url", BRect(4, 50, 145, 70), leftTop},
+	    {"text:url", BRect(4, 50, 315, 70), grows},
 	    {"Key", BRect(5, 75, width("Key") + 10, 85), leftTop},
-	    {"Value", BRect(72.5, 75, 77.5 + width("Value"), 85), leftTop},
-	    {"button:OK", BRect(132 - 2 * buttonWidth, 215, 132 - buttonWidth, 240), leftTop},
-	    {"button:Cancel", BRect(142 - buttonWidth, 215, 142, 240), B_FOLLOW_RIGHT | B_FOLLOW_TOP},
+	    {"Value", BRect(157.5, 75, 162.5 + width("Value"), 85), leftTop},
+	    {"button:OK", BRect(302 - 2 * buttonWidth, 215, 302 - buttonWidth, 240), rightTop},
+	    {"button:Cancel", BRect(312 - buttonWidth, 215, 312, 240), rightTop},
 	};
 	for (const auto& expected : views) {
 		SCOPED_TRACE(expected.name);
@@ -316,7 +323,7 @@ TEST_F(PropertiesTest, BuildsEveryViewAtItsPlaceInA150By250Window)
 		EXPECT_EQ(view->ResizingMode(), expected.mode);
 	}
 
-	// The five rows, top row first: key column up to 67.5, value column from 71.5.
+	// The five rows, top row first: key column up to 152.5, value column from 156.5.
 	std::vector<BTextControl*> keys = Controls("textctrl:key");
 	std::vector<BTextControl*> values = Controls("textctrl:value");
 	ASSERT_EQ(keys.size(), 5u);
@@ -324,10 +331,10 @@ TEST_F(PropertiesTest, BuildsEveryViewAtItsPlaceInA150By250Window)
 	for (int row = 0; row < 5; row++) {
 		SCOPED_TRACE("row " + std::to_string(row));
 		float top = 85 + 25 * row;
-		EXPECT_EQ(keys[row]->Frame(), BRect(4, top, 67.5, top + 20));
-		EXPECT_EQ(values[row]->Frame(), BRect(71.5, top, 145, top + 20));
+		EXPECT_EQ(keys[row]->Frame(), BRect(4, top, 152.5, top + 20));
+		EXPECT_EQ(values[row]->Frame(), BRect(156.5, top, 315, top + 20));
 		EXPECT_EQ(keys[row]->ResizingMode(), leftTop);
-		EXPECT_EQ(values[row]->ResizingMode(), leftTop);
+		EXPECT_EQ(values[row]->ResizingMode(), grows);
 	}
 
 	// Every field shows only its edit area and starts empty.
@@ -376,17 +383,17 @@ TEST_F(PropertiesTest, OpensBesideItsOpenerWhereThereIsRoomOnItsScreen)
 	    {"room on the right", BRect(s.left + 20, s.top + 20, s.left + 220, s.top + 120),
 	     [](BRect p) { return BPoint(p.right + 10, p.top); }},
 	    {"right edge exactly on the screen's edge",
-	     BRect(s.left + 20, s.top + 20, s.right - 160, s.top + 120),
+	     BRect(s.left + 20, s.top + 20, s.right - w - 10, s.top + 120),
 	     [](BRect p) { return BPoint(p.right + 10, p.top); }},
 	    {"opener at the screen's right edge",
 	     BRect(s.right - 220, s.top + 20, s.right - 20, s.top + 120),
-	     [](BRect p) { return BPoint(p.left - 10 - 150, p.top); }},
+	     [](BRect p) { return BPoint(p.left - 10 - kRequestedFrame.Width(), p.top); }},
 	    {"left edge exactly on the screen's edge",
-	     BRect(s.left + 160, s.top + 20, s.right - 20, s.top + 120),
-	     [](BRect p) { return BPoint(p.left - 10 - 150, p.top); }},
+	     BRect(s.left + w + 10, s.top + 20, s.right - 20, s.top + 120),
+	     [](BRect p) { return BPoint(p.left - 10 - kRequestedFrame.Width(), p.top); }},
 	    {"opener as wide as the screen at its bottom",
 	     BRect(s.left + 20, s.bottom - 100, s.right - 20, s.bottom - 20),
-	     [](BRect p) { return BPoint(p.left, p.top - 10 - 250); }},
+	     [](BRect p) { return BPoint(p.left, p.top - 10 - kRequestedFrame.Height()); }},
 	    {"opener as wide as the screen at its top",
 	     BRect(s.left + 20, s.top + 20, s.right - 20, s.top + 100),
 	     [](BRect p) { return BPoint(p.left, p.bottom + 10); }},
@@ -730,36 +737,191 @@ TEST_F(PropertiesTest, OkKeepsTheEditorOpenWhenItsOpenerHasGone)
 	EXPECT_EQ(Texts("text:name"), std::vector<std::string>{"Orphan"});
 
 	ASSERT_TRUE(driver::Click(fEditor, "button:Cancel"));
+	ASSERT_TRUE(driver::WaitForAlert(kDiscardTitle));
+	ASSERT_TRUE(driver::ClickAlertButton(kDiscardTitle, "Discard"));
 	EXPECT_TRUE(WaitUntilGone(fEditorMessenger));
 }
 
-TEST_F(PropertiesTest, CancelEnterAndEscapeCloseWithoutSending)
+// The ways of leaving the editor without OK.
+struct CloseWay
 {
-	struct
-	{
-		const char* how;
-		bool (*close)(WnEntryPropertiesWindow* editor);
-	} cases[] = {
-	    {"the Cancel button",
-	     [](WnEntryPropertiesWindow* editor) { return driver::Click(editor, "button:Cancel"); }},
-	    {"Enter in the name field",
-	     [](WnEntryPropertiesWindow* editor) { return driver::PressKey(editor, "Return"); }},
-	    {"Escape in the name field",
-	     [](WnEntryPropertiesWindow* editor) { return driver::PressKey(editor, "Escape"); }},
-	};
-	for (const auto& c : cases) {
-		SCOPED_TRACE(c.how);
-		OpenEditor(EntryMessage("Kept", "https://kept.example", {{"user", "alice"}}));
-		Type("text:name", 0, "Edited");
-		Type("textctrl:value", 0, "bob");
-		Type("text:name", 0, "Edited again");
+	const char* how;
+	bool (*close)(WnEntryPropertiesWindow* editor);
+};
 
-		EXPECT_TRUE(c.close(fEditor));
+const CloseWay kCloseWays[] = {
+    {"the Cancel button",
+     [](WnEntryPropertiesWindow* editor) { return driver::Click(editor, "button:Cancel"); }},
+    {"Enter in a field",
+     [](WnEntryPropertiesWindow* editor) { return driver::PressKey(editor, "Return"); }},
+    {"Escape in a field",
+     [](WnEntryPropertiesWindow* editor) { return driver::PressKey(editor, "Escape"); }},
+    {"the close box",
+     [](WnEntryPropertiesWindow* editor) { return driver::PressCloseBox(editor); }},
+};
+
+TEST_F(PropertiesTest, LeavingWithoutChangesClosesAtOnceWithoutSending)
+{
+	for (const CloseWay& way : kCloseWays) {
+		SCOPED_TRACE(way.how);
+		OpenEditor(EntryMessage("Kept", "https://kept.example", {{"user", "alice"}}));
+		// Typed, then typed back: the fields hold what they were given.
+		Type("text:name", 0, "Edited");
+		Type("text:name", 0, "Kept");
+
+		EXPECT_TRUE(way.close(fEditor));
+		EXPECT_TRUE(WaitUntilGone(fEditorMessenger));
+		EXPECT_FALSE(driver::AlertShown(kDiscardTitle));
+		EXPECT_TRUE(driver::WaitForLooper(fOpener));
+		EXPECT_TRUE(fOpener->Received().empty());
+		CloseWindows();
+	}
+}
+
+TEST_F(PropertiesTest, LeavingAfterTypingAsksAndKeepEditingKeepsEveryByte)
+{
+	for (const CloseWay& way : kCloseWays) {
+		SCOPED_TRACE(way.how);
+		OpenEditor(new BMessage(kNewEntry));
+		Type("text:name", 0, "Bank");
+		Type("textctrl:value", 4, "s3cr\xC3\xA9t \"<&>\"");
+
+		ASSERT_TRUE(way.close(fEditor));
+		ASSERT_TRUE(driver::WaitForAlert(kDiscardTitle));
+		EXPECT_EQ(driver::AlertText(kDiscardTitle), "Discard the changes to this entry?");
+		EXPECT_EQ(driver::AlertButtons(kDiscardTitle),
+		          (std::vector<std::string>{"Discard", "Keep Editing"}));
+		// Keep Editing is the default: Enter in the question keeps the entry too.
+		ASSERT_TRUE(driver::PressAlertKey(kDiscardTitle, "Return"));
+		ASSERT_TRUE(driver::Settle());
+		EXPECT_FALSE(driver::AlertShown(kDiscardTitle));
+		ASSERT_TRUE(driver::IsOpen(fEditor)) << "the editor closed, dropping what was typed";
+		EXPECT_EQ(Texts("text:name"), std::vector<std::string>{"Bank"});
+		EXPECT_EQ(Texts("textctrl:value")[4], "s3cr\xC3\xA9t \"<&>\"");
+		EXPECT_TRUE(fOpener->Received().empty());
+
+		// Asked again, Discard closes and sends nothing.
+		ASSERT_TRUE(way.close(fEditor));
+		ASSERT_TRUE(driver::WaitForAlert(kDiscardTitle));
+		ASSERT_TRUE(driver::ClickAlertButton(kDiscardTitle, "Discard"));
 		EXPECT_TRUE(WaitUntilGone(fEditorMessenger));
 		EXPECT_TRUE(driver::WaitForLooper(fOpener));
 		EXPECT_TRUE(fOpener->Received().empty());
 		CloseWindows();
 	}
+}
+
+TEST_F(PropertiesTest, EscapeInTheQuestionKeepsEditingAndAskingTwiceShowsOneQuestion)
+{
+	OpenEditor(EntryMessage("Kept", NULL, {{"user", "alice"}}));
+	Type("textctrl:key", 1, "pin");
+	ASSERT_TRUE(driver::PressKey(fEditor, "Escape"));
+	ASSERT_TRUE(driver::PressCloseBox(fEditor));
+	ASSERT_TRUE(driver::WaitForAlert(kDiscardTitle));
+	ASSERT_TRUE(driver::PressAlertKey(kDiscardTitle, "Escape"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_FALSE(driver::AlertShown(kDiscardTitle)) << "a second question was left on screen";
+	ASSERT_TRUE(driver::IsOpen(fEditor));
+	EXPECT_EQ(Texts("textctrl:key")[1], "pin");
+}
+
+TEST_F(PropertiesTest, EnterOnAFocusedButtonPressesItAndCtrlEnterOrCtrlSMeanOk)
+{
+	struct
+	{
+		const char* how;
+		bool (*press)(WnEntryPropertiesWindow* editor);
+	} cases[] = {
+	    {"Enter with OK focused",
+	     [](WnEntryPropertiesWindow* editor) {
+		     // From the last value field, Tab reaches OK.
+		     return driver::PressKey(editor, "Tab") && driver::PressKey(editor, "Return");
+	     }},
+	    {"Ctrl+Enter in a field",
+	     [](WnEntryPropertiesWindow* editor) { return driver::PressKey(editor, "Ctrl+Return"); }},
+	    {"Ctrl+S in a field",
+	     [](WnEntryPropertiesWindow* editor) { return driver::PressKey(editor, "Ctrl+S"); }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.how);
+		OpenEditor(new BMessage(kNewEntry));
+		Type("text:name", 0, "Mail");
+		Type("textctrl:key", 4, "user");
+		Type("textctrl:value", 4, "carol");
+		ASSERT_TRUE(c.press(fEditor));
+		EXPECT_TRUE(WaitUntilGone(fEditorMessenger)) << "the editor stayed open";
+		ASSERT_TRUE(driver::WaitForLooper(fOpener));
+		std::vector<BMessage> received = fOpener->Received();
+		ASSERT_EQ(received.size(), 1u);
+		EntryFields got = Decode(received[0]);
+		EXPECT_EQ(got.name, "Mail");
+		EXPECT_EQ(got.pairs, std::vector<Pair>{Pair("user", "carol")});
+		CloseWindows();
+	}
+
+	// Enter on a focused Cancel is Cancel, and asks since the name was typed.
+	OpenEditor(new BMessage(kNewEntry));
+	Type("textctrl:value", 4, "dave");
+	ASSERT_TRUE(driver::PressKey(fEditor, "Tab"));
+	ASSERT_TRUE(driver::PressKey(fEditor, "Tab"));
+	ASSERT_TRUE(driver::PressKey(fEditor, "Return"));
+	ASSERT_TRUE(driver::WaitForAlert(kDiscardTitle));
+	ASSERT_TRUE(driver::ClickAlertButton(kDiscardTitle, "Keep Editing"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_TRUE(fOpener->Received().empty());
+}
+
+TEST_F(PropertiesTest, WideningTheEditorWidensItsFieldsAndKeepsTheButtonsAtTheRight)
+{
+	OpenEditor(new BMessage(kNewEntry));
+	BRect nameBefore = Control("text:name")->Frame();
+	BRect valueBefore = Control("textctrl:value", 2)->Frame();
+	BRect keyBefore = Control("textctrl:key", 2)->Frame();
+	ASSERT_TRUE(driver::ResizeByUser(fEditor, 521, 251));
+	ASSERT_TRUE(driver::Settle());
+
+	ASSERT_TRUE(fEditor->Lock());
+	BRect bounds = fEditor->Bounds();
+	BRect ok = fEditor->FindView("button:OK")->Frame();
+	BRect cancel = fEditor->FindView("button:Cancel")->Frame();
+	fEditor->Unlock();
+	EXPECT_EQ(bounds, BRect(0, 0, 520, 250));
+	EXPECT_EQ(Control("text:name")->Frame(),
+	          BRect(nameBefore.left, nameBefore.top, nameBefore.right + 200, nameBefore.bottom));
+	EXPECT_EQ(
+	    Control("textctrl:value", 2)->Frame(),
+	    BRect(valueBefore.left, valueBefore.top, valueBefore.right + 200, valueBefore.bottom));
+	EXPECT_EQ(Control("textctrl:key", 2)->Frame(), keyBefore);
+	EXPECT_EQ(cancel.right, 512);
+	EXPECT_EQ(cancel.left - ok.right, 10);
+}
+
+TEST_F(PropertiesTest, ANarrowFrameIsWidenedSoTheTitleAndBothButtonsFit)
+{
+	// The platform's own 150-pixel editor cut its title to "Ad…ck".
+	fOpener = new OpenerWindow(BRect(40, 40, 239, 339));
+	fOpenerMessenger = BMessenger(fOpener, fOpener);
+	fOpener->Show();
+	fEditor = new WnEntryPropertiesWindow(BRect(100, 100, 250, 350), fOpener);
+	fEditorMessenger = BMessenger(fEditor, fEditor);
+	fEditor->PostMessage(kNewEntry);
+	fEditor->Show();
+	ASSERT_TRUE(driver::Settle());
+
+	// Made as narrow as the user can: the limit holds.
+	ASSERT_TRUE(driver::ResizeByUser(fEditor, 60, 100));
+	ASSERT_TRUE(driver::Settle());
+	ASSERT_TRUE(fEditor->Lock());
+	BRect bounds = fEditor->Bounds();
+	BView* background = fEditor->FindView("bg");
+	float title = background->StringWidth("Change Entry");
+	BRect ok = fEditor->FindView("button:OK")->Frame();
+	fEditor->Unlock();
+	EXPECT_GE(bounds.Width(), title * 1.5f + 100) << "no room for the whole title";
+	EXPECT_GE(ok.left, 4) << "OK left the window";
+	EXPECT_EQ(bounds.Height(), 250) << "the height holds the rows and the buttons";
+	// It opened beside the opener, never over it.
+	EXPECT_GE(fEditor->Frame().left, fOpener->Frame().right);
 }
 
 } // namespace

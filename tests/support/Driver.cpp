@@ -16,6 +16,7 @@
 #include "WindowList.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QTest>
+#include <QToolTip>
 
 #include <chrono>
 #include <cstdio>
@@ -266,6 +268,35 @@ static bool ClickRowWith(BListView* list, int32 index, bool twice)
 		done = true;
 	});
 	return WaitForLooper(list->Window()) && done;
+}
+
+std::string RowToolTip(BListView* list, int32 index)
+{
+	std::string tip;
+	if (list == NULL || list->Window() == NULL || !WaitForLooper(list->Window()))
+		return tip;
+	// A tip hides after a short delay: the one of an earlier call must be gone first.
+	for (int i = 0; i < 200; i++) {
+		bool shown = true;
+		display::RunSync([&shown] { shown = QToolTip::isVisible(); });
+		if (!shown)
+			break;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	display::RunSync([list, index, &tip] {
+		QListWidget* qlist = static_cast<QListWidget*>(display::WidgetOf(display::PeerOf(list)));
+		if (!ShownOnScreen(qlist) || qlist->item(index) == nullptr)
+			return;
+		QWidget* viewport = qlist->viewport();
+		QRect rect = qlist->visualItemRect(qlist->item(index));
+		QPoint at(qMin(rect.center().x(), viewport->width() / 2), rect.center().y());
+		QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+		QApplication::sendEvent(viewport, &event);
+		if (QToolTip::isVisible())
+			tip = QToolTip::text().toStdString();
+		QToolTip::hideText();
+	});
+	return tip;
 }
 
 bool ClickRow(BListView* list, int32 index)

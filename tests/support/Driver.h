@@ -37,6 +37,8 @@ bool TypeAtEnd(BTextControl* control, const char* text);
 // A click on the row, or a double-click.
 bool ClickRow(BListView* list, int32 index);
 bool DoubleClickRow(BListView* list, int32 index);
+// The tool tip the row shows where the pointer rests on it (its visible part); empty for none.
+std::string RowToolTip(BListView* list, int32 index);
 // Presses a key in the window's focused widget. key is a Qt key name understood by
 // QKeySequence ("Return", "Ctrl+Q", "Ctrl+A", "Escape").
 bool PressKey(BWindow* window, const char* key);
