@@ -54,7 +54,7 @@ WnEntryWindow::WnEntryWindow(BRect frame)
                B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK, B_CURRENT_WORKSPACE),
       fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL), fStatus(NULL),
       fChangePending(false), fEntryMenu(NULL), fCopyMenu(NULL), fFileMenu(NULL),
-      fUndoSteps(kUndoLimit)
+      fUndoSteps(kUndoLimit), fImportPanel(NULL), fExportPanel(NULL)
 {
 	fEntries = new (std::nothrow) WnEntryCollection();
 	SetTitle("Wrennick");
@@ -103,6 +103,7 @@ void WnEntryWindow::AddMainMenu()
 		AddMenuItem(fileMenu, "Forget on this computer", WnApplication::kAskForget, 0);
 		AddMenuItem(fileMenu, "Lock", WnApplication::kLock, 'L');
 		fileMenu->AddSeparatorItem();
+		AddExchangeItems(fileMenu);
 		AddMenuItem(fileMenu, "Quit", B_QUIT_REQUESTED, 'Q');
 		// The item owns its menu: deleting it deletes both.
 		BMenuItem* fileItem = new (std::nothrow) BMenuItem(fileMenu, NULL);

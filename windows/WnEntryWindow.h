@@ -9,6 +9,7 @@
 #include "WnWindow.h"
 
 class BButton;
+class BFilePanel;
 class BListView;
 class BMenu;
 class BMenuBar;
@@ -35,6 +36,11 @@ public:
 		UNDO_ADDED = 'unAd',
 		// The state was protected or its protection removed: the File menu follows.
 		PROTECTION_CHANGED = 'prCh',
+		// Import and export (WnEntryWindowExchange.cpp).
+		IMPORT = 'impF',
+		EXPORT = 'expF',
+		// An undo step that removes every entry "name" an import brought in.
+		UNDO_IMPORTED = 'unIm',
 	};
 
 	WnEntryWindow(BRect frame);
@@ -92,6 +98,10 @@ public:
 	// Closes the entry editor, if open, without a word: what it held is dropped.
 	void CloseEditor();
 
+	// Takes in the logins of another password manager's or browser's CSV export, all or
+	// nothing, as one undo step, and tells the user what came in or why nothing did.
+	status_t ImportFile(const char* path);
+
 	// The list rows and the count text.
 	void SynchronizeEntryItems();
 	void DeleteEntryItems();
@@ -110,6 +120,16 @@ private:
 	// selected row already.
 	void SelectEntryNamed(const char* name);
 
+	// Import and export (WnEntryWindowExchange.cpp).
+	void AddExchangeItems(BMenu* fileMenu);
+	bool HandleExchange(BMessage* message);
+	void AskImport();
+	void AskExport();
+	void ExportConfirmed(BMessage* message);
+	void ExportChosen(BMessage* message);
+	void UndoImport(BMessage* step);
+	void CloseExchangePanels();
+
 	BView* fBackground;
 	WnEntryCollection* fEntries;
 	BMessenger fPropertiesMessenger;
@@ -126,6 +146,8 @@ private:
 	BMenu* fCopyMenu;
 	BMenu* fFileMenu;
 	WnUndoStack fUndoSteps;
+	BFilePanel* fImportPanel;
+	BFilePanel* fExportPanel;
 };
 
 #endif

@@ -76,7 +76,8 @@ void WnEntryWindow::MessageReceived(BMessage* message)
 		EntriesChanged();
 		break;
 	default:
-		WnWindow::MessageReceived(message);
+		if (!HandleExchange(message))
+			WnWindow::MessageReceived(message);
 		break;
 	}
 }
@@ -246,7 +247,9 @@ void WnEntryWindow::Undo()
 		UpdateUndoItem();
 		return;
 	}
-	if (step->what == UNDO_ADDED) {
+	if (step->what == UNDO_IMPORTED) {
+		UndoImport(step);
+	} else if (step->what == UNDO_ADDED) {
 		status_t removed = fEntries->RemoveEntry(name);
 		SynchronizeEntryItems();
 		EntrySelected();

@@ -13,6 +13,7 @@
 
 WnEntryWindow::~WnEntryWindow()
 {
+	CloseExchangePanels();
 	DeleteEntryItems();
 	delete fEntries;
 	fEntries = NULL;
