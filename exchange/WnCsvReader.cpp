@@ -57,6 +57,19 @@ bool WnCsvReader::EndField()
 	return true;
 }
 
+void WnCsvReader::CountLines(size_t start, size_t end)
+{
+	const char* from = fData + start;
+	const char* to = fData + end;
+	for (const char* at = from; (at = (const char*)memchr(at, '\n', to - at)) != NULL; at++)
+		fLine++;
+	// A carriage return alone ends a line too.
+	for (const char* at = from; (at = (const char*)memchr(at, '\r', to - at)) != NULL; at++) {
+		if (at + 1 >= to || at[1] != '\n')
+			fLine++;
+	}
+}
+
 bool WnCsvReader::SkipLineEnd()
 {
 	if (fPosition < fLength && fData[fPosition] == '\r') {
@@ -98,9 +111,17 @@ status_t WnCsvReader::NextRecord()
 
 status_t WnCsvReader::ReadPlain(bool* endOfRecord)
 {
+	// The bytes that end a plain field.
+	static const struct Stops
+	{
+		bool at[256];
+		Stops() : at()
+		{
+			at[(unsigned char)','] = at[(unsigned char)'\n'] = at[(unsigned char)'\r'] = true;
+		}
+	} stops;
 	size_t start = fPosition;
-	while (fPosition < fLength && fData[fPosition] != ',' && fData[fPosition] != '\n' &&
-	       fData[fPosition] != '\r')
+	while (fPosition < fLength && !stops.at[(unsigned char)fData[fPosition]])
 		fPosition++;
 	if (!Put(fData + start, fPosition - start) || !EndField())
 		return Fail(kNoMemory);
@@ -122,10 +143,7 @@ status_t WnCsvReader::ReadQuoted(bool* endOfRecord)
 		// Copies up to the next quote in one piece.
 		const char* quote = (const char*)memchr(fData + fPosition, '"', fLength - fPosition);
 		size_t end = quote != NULL ? (size_t)(quote - fData) : fLength;
-		for (size_t i = fPosition; i < end; i++) {
-			if (fData[i] == '\n' || (fData[i] == '\r' && (i + 1 >= end || fData[i + 1] != '\n')))
-				fLine++;
-		}
+		CountLines(fPosition, end);
 		if (!Put(fData + fPosition, end - fPosition))
 			return Fail(kNoMemory);
 		if (quote == NULL) {

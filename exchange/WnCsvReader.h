@@ -49,6 +49,8 @@ private:
 	status_t ReadPlain(bool* endOfRecord);
 	// Passes over a line end at fPosition; false when there is none.
 	bool SkipLineEnd();
+	// Counts the line ends in the data from start to end.
+	void CountLines(size_t start, size_t end);
 
 	const char* fData;
 	size_t fLength;

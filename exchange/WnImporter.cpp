@@ -119,6 +119,9 @@ status_t WnImporter::Import(const char* data, size_t length, WnEntryCollection* 
 	fProblem = kNone;
 	fProblemLine = 0;
 	fRows = 0;
+	// The rows go at the end of the list, in order.
+	if (entries->EntryAt(0) != NULL)
+		return B_BAD_VALUE;
 	status_t status = CheckBytes(data, length);
 	if (status == B_OK) {
 		WnCsvReader reader(data, length);
@@ -136,30 +139,48 @@ status_t WnImporter::Import(const char* data, size_t length, WnEntryCollection* 
 	return status;
 }
 
+// The line, from 1, that holds the byte at offset.
+static int32 line_at(const char* data, size_t offset)
+{
+	int32 line = 1;
+	const char* end = data + offset;
+	for (const char* at = data; (at = (const char*)memchr(at, '\n', end - at)) != NULL; at++)
+		line++;
+	return line;
+}
+
 status_t WnImporter::CheckBytes(const char* data, size_t length)
 {
 	const unsigned char* bytes = (const unsigned char*)data;
 	size_t end = length > kMaxBytes ? kMaxBytes : length;
-	int32 line = 1;
 	for (size_t i = 0; i < end;) {
-		unsigned char c = bytes[i];
-		if (c == '\n') {
-			line++;
-			i++;
-		} else if (c == 0) {
-			return Fail(kNulByte, line);
-		} else if (c < 0x80) {
-			i++;
-		} else {
-			size_t sequence = utf8_sequence(bytes + i, end - i);
-			if (sequence == 0)
-				return length > kMaxBytes && end - i < 4 ? Fail(kTooLarge, line)
-				                                         : Fail(kInvalidUtf8, line);
-			i += sequence;
+		// Eight bytes at a time while they are ASCII without a NUL.
+		while (i + 8 <= end) {
+			uint64 word;
+			memcpy(&word, bytes + i, 8);
+			const uint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+			if (((word | ((word - ones) & ~word)) & highs) != 0)
+				break;
+			i += 8;
 		}
+		if (i >= end)
+			break;
+		unsigned char c = bytes[i];
+		if (c == 0)
+			return Fail(kNulByte, line_at(data, i));
+		if (c < 0x80) {
+			i++;
+			continue;
+		}
+		size_t sequence = utf8_sequence(bytes + i, end - i);
+		if (sequence == 0) {
+			return Fail(length > kMaxBytes && end - i < 4 ? kTooLarge : kInvalidUtf8,
+			            line_at(data, i));
+		}
+		i += sequence;
 	}
 	if (length > kMaxBytes)
-		return Fail(kTooLarge, line);
+		return Fail(kTooLarge, line_at(data, kMaxBytes));
 	return B_OK;
 }
 
@@ -361,7 +382,12 @@ status_t WnImporter::Collect(WnEntryCollection* entries)
 		return Fail(kNoMemory, 0);
 	for (int32 i = 0; i < count; i++)
 		sorted[i] = Sorted{static_cast<WnEntry*>(fMade.ItemAt(i)), i};
-	std::stable_sort(sorted, sorted + count, name_order);
+	// Exports are often in name order already; sorting then costs one look at each pair.
+	bool ordered = true;
+	for (int32 i = 1; i < count && ordered; i++)
+		ordered = !name_order(sorted[i], sorted[i - 1]);
+	if (!ordered)
+		std::stable_sort(sorted, sorted + count, name_order);
 
 	// Rows of one name: the first keeps it, an exact repeat goes, the others are renamed once
 	// the rest are in place.
@@ -392,9 +418,8 @@ status_t WnImporter::Collect(WnEntryCollection* entries)
 		if (sorted[i].entry == NULL)
 			continue;
 		if (ok) {
-			// The collection destroys an entry it cannot hold.
-			entries->AddEntry(sorted[i].entry);
-			ok = entries->EntryAt(fRows) != NULL;
+			// In name order, each name once: it goes at the end, or is destroyed.
+			ok = entries->AppendInOrder(sorted[i].entry);
 			if (ok)
 				fRows++;
 		} else {
