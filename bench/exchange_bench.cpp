@@ -84,7 +84,7 @@ void BM_ImportAgainstLoad(benchmark::State& state)
 		    importer.Import((const char*)csvFile.Buffer(), csvFile.BufferLength(), &imported);
 		WnEntryMerge merge;
 		if (status == B_OK)
-			status = merge.MergeCopy(ours, imported, " (imported, 2026-12-26)");
+			status = merge.MergeCopyTaking(ours, imported, " (imported, 2026-12-26)");
 		double took = seconds_since(start);
 		importing += took;
 		state.SetIterationTime(took);
@@ -100,7 +100,6 @@ void BM_ImportAgainstLoad(benchmark::State& state)
 	state.counters["import_ms"] =
 	    benchmark::Counter(importing * 1e3, benchmark::Counter::kAvgIterations);
 	state.counters["import_per_load"] = ratio;
-	fprintf(stderr, "ratio %.2f load %.1f import %.1f\n", ratio, loading * 1e3 / state.iterations(), importing * 1e3 / state.iterations());
 	if (count >= 100000 && ratio > kMostImportPerLoad)
 		state.SkipWithError("importing costs more than twice a load of the same entries");
 }

@@ -127,6 +127,7 @@ private:
 	void AskExport();
 	void ExportConfirmed(BMessage* message);
 	void ExportChosen(BMessage* message);
+	status_t MergeImported(WnEntryMerge& merge, WnEntryCollection& imported, const char* marker);
 	void UndoImport(BMessage* step);
 	void CloseExchangePanels();
 

@@ -12,6 +12,7 @@
 #include <File.h>
 #include <FilePanel.h>
 #include <Invoker.h>
+#include <ListView.h>
 #include <Menu.h>
 #include <Message.h>
 #include <Path.h>
@@ -21,6 +22,7 @@
 #include "WnApplication.h"
 #include "WnEntry.h"
 #include "WnEntryCollection.h"
+#include "WnEntryItem.h"
 #include "WnEntryMerge.h"
 #include "WnExporter.h"
 #include "WnImporter.h"
@@ -276,7 +278,7 @@ status_t WnEntryWindow::ImportFile(const char* path)
 	char marker[64];
 	WnEntryMerge merge;
 	if (ok && make_marker(marker, sizeof(marker)))
-		status = MergeEntries(merge, NULL, imported, marker);
+		status = MergeImported(merge, imported, marker);
 	else
 		status = B_NO_MEMORY;
 	for (int32 i = 1; status == B_OK && i < merge.CountConflicts(); i += 2) {
@@ -335,6 +337,25 @@ status_t WnEntryWindow::ImportFile(const char* path)
 	}
 	tell(B_TRANSLATE("Import"), strdup(text.String()));
 	return B_OK;
+}
+
+status_t WnEntryWindow::MergeImported(WnEntryMerge& merge, WnEntryCollection& imported,
+                                      const char* marker)
+{
+	// As MergeEntries, but the entries the list lacks are moved out of the import's own list.
+	WnEntryItem* selected = CurrentEntryItem();
+	char* name = selected != NULL && selected->Text() != NULL ? strdup(selected->Text()) : NULL;
+	status_t status = merge.MergeCopyTaking(*fEntries, imported, marker);
+	if (status == B_OK && merge.CountChanges() > 0) {
+		SynchronizeEntryItems();
+		if (name != NULL && EntryItemNamed(name) != NULL)
+			SelectEntryNamed(name);
+		else if (fEntryList != NULL)
+			fEntryList->DeselectAll();
+		EntrySelected();
+	}
+	free(name);
+	return status;
 }
 
 void WnEntryWindow::UndoImport(BMessage* step)

@@ -6,6 +6,7 @@
 #include "ExchangeTestSupport.h"
 #include "Faults.h"
 #include "WnEntryCollection.h"
+#include "WnEntryMerge.h"
 #include "WnImporter.h"
 
 #include <string>
@@ -255,6 +256,63 @@ TEST(ImportFaults, AnImportIsWholeOrNothingUnderEveryFailedAllocation)
 			}
 		}
 		EXPECT_TRUE(clean);
+	}
+}
+
+} // namespace
+
+namespace {
+
+// The import's merge moves the entries the list lacks out of the import instead of copying
+// them: the list must end exactly as a copying merge leaves it, the import keeps only what was
+// not taken, and a failed allocation leaves both as they were.
+TEST(ImportMerge, ATakingMergeEndsAsACopyingOneAndTakesOnlyWhatItBringsIn)
+{
+	std::string text = kChromeHeader + "Same,,u,p,\nDiffers,,u,new,\nNew,,n,p,\nZed,,z,p,\n";
+	auto ours_of = [](WnEntryCollection& ours) {
+		const char* lines = "Same,,u,p,\nDiffers,,u,old,\nMine,,m,p,\n";
+		std::string own = kChromeHeader + lines;
+		WnImporter importer;
+		ASSERT_EQ(B_OK, importer.Import(own.data(), own.size(), &ours));
+	};
+	WnEntryCollection copied;
+	ours_of(copied);
+	WnEntryCollection source;
+	WnImporter importer;
+	ASSERT_EQ(B_OK, importer.Import(text.data(), text.size(), &source));
+	WnEntryMerge copying;
+	ASSERT_EQ(B_OK, copying.MergeCopy(copied, source, " (imported)"));
+	std::vector<std::string> expected = DescribeAll(copied);
+
+	for (long n = 1;; n++) {
+		SCOPED_TRACE(testing::Message() << "allocation " << n);
+		WnEntryCollection ours;
+		ours_of(ours);
+		std::vector<std::string> oursBefore = DescribeAll(ours);
+		WnEntryCollection imported;
+		WnImporter again;
+		ASSERT_EQ(B_OK, again.Import(text.data(), text.size(), &imported));
+		std::vector<std::string> importedBefore = DescribeAll(imported);
+		WnEntryMerge taking;
+		faults::Arm(faults::kAllocation, n);
+		status_t status = taking.MergeCopyTaking(ours, imported, " (imported)");
+		bool clean = !faults::Fired();
+		faults::Disarm();
+		if (status != B_OK) {
+			EXPECT_EQ(oursBefore, DescribeAll(ours));
+			EXPECT_EQ(importedBefore, DescribeAll(imported));
+			ASSERT_LT(n, 1000);
+			continue;
+		}
+		EXPECT_EQ(expected, DescribeAll(ours));
+		EXPECT_EQ(copying.CountChanges(), taking.CountChanges());
+		EXPECT_EQ(copying.CountConflicts(), taking.CountConflicts());
+		// "New" and "Zed" went over; "Same" and "Differs" stay with the import.
+		EXPECT_EQ((std::vector<std::string>{"Differs | - | user=u | password=new",
+		                                    "Same | - | user=u | password=p"}),
+		          DescribeAll(imported));
+		if (clean)
+			break;
 	}
 }
 
