@@ -77,11 +77,15 @@ MAIN=$(find_window '^Wrennick')
 
 # File > Import… or Export…: the File menu from the keyboard, then up from its first item past
 # Quit (the menu wraps) to the item.
+shown_windows() {
+	xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l
+}
 choose_file_item() {
-	local ups=$1
+	local ups=$1 before
 	focus "$MAIN"
+	before=$(shown_windows)
 	key alt+f
-	sleep 0.3
+	wait_until test "$(shown_windows)" -gt "$before" || fail "Alt+F showed no menu"
 	for _ in $(seq "$ups"); do
 		key Up
 	done
@@ -96,8 +100,12 @@ panel_choose() {
 	sleep 0.3
 	key ctrl+a BackSpace
 	xdotool type --clearmodifiers --delay 10 -- "$2"
-	key Return
-	wait_until no_window "$1" || fail "the panel '$1' did not close on $2"
+	# A completion list the name field popped up takes the first Enter, as it would a user's.
+	local tries=0
+	until key Return && wait_until_short no_window "$1"; do
+		tries=$((tries + 1))
+		[ "$tries" -lt 5 ] || fail "the panel '$1' did not close on $2"
+	done
 }
 
 # Waits for the alert titled exactly like $1, keeps a screenshot, and presses Enter on it.

@@ -6,7 +6,9 @@
 
 #include "DisplayHook.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -63,19 +65,37 @@ bool WaitForFilePanel(bool shown)
 
 bool ChooseInFilePanel(const std::string& text)
 {
-	bool typed = false;
-	WithPanel([&](QFileDialog* dialog) {
-		QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-		if (edit == nullptr)
-			return;
-		edit->setFocus(Qt::OtherFocusReason);
-		edit->selectAll();
-		QTest::keyClick(edit, Qt::Key_Backspace);
-		QTest::keyClicks(edit, QString::fromStdString(text));
-		QTest::keyClick(edit, Qt::Key_Return);
-		typed = true;
-	});
-	return typed;
+	QString wanted = QString::fromStdString(text);
+	// As a user would: type, look, and press Enter again while the panel stays open (a list of
+	// completions takes an Enter; a panel still reading its folder may reset the field).
+	for (int attempt = 0; attempt < 10; attempt++) {
+		bool found = WithPanel([&](QFileDialog* dialog) {
+			QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+			if (edit == nullptr)
+				return;
+			if (edit->text() != wanted) {
+				edit->setFocus(Qt::OtherFocusReason);
+				edit->selectAll();
+				QTest::keyClick(edit, Qt::Key_Backspace);
+				QTest::keyClicks(edit, wanted);
+			}
+			QCompleter* completer = edit->completer();
+			if (completer != nullptr && completer->popup() != nullptr &&
+			    completer->popup()->isVisible())
+				completer->popup()->hide();
+			if (edit->text() == wanted)
+				QTest::keyClick(edit, Qt::Key_Return);
+		});
+		if (!found)
+			return attempt > 0;
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+		while (std::chrono::steady_clock::now() < deadline) {
+			if (!WithPanel([](QFileDialog*) {}))
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	}
+	return false;
 }
 
 bool CancelFilePanel()
