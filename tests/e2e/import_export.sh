@@ -108,14 +108,22 @@ panel_choose() {
 	done
 }
 
-# Waits for the alert titled exactly like $1, keeps a screenshot, and presses Enter on it.
+window_shown() {
+	[ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]
+}
+
+# Waits for the alert titled like $1, keeps a screenshot, and presses Enter on it.
 answer_alert() {
 	local alert
-	alert=$(find_window "^$1\$")
+	if ! wait_until window_shown "^$1"; then
+		import -window root "$OUT_DIR/e2e-$2-missing.png" 2>/dev/null || true
+		fail "no alert '$1' (screenshot e2e-$2-missing.png); shown: $(for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do printf '[%s] ' "$(xdotool getwindowname "$w")"; done)"
+	fi
+	alert=$(find_window "^$1")
 	import -window root "$OUT_DIR/e2e-$2.png" 2>/dev/null || true
 	focus "$alert"
 	key Return
-	wait_until no_window "^$1\$" || fail "the alert '$1' did not close"
+	wait_until no_window "^$1" || fail "the alert '$1' did not close"
 }
 
 import_file() {
