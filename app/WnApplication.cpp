@@ -133,6 +133,9 @@ void WnApplication::MessageReceived(BMessage* message)
 	case kIdleCheck:
 		CheckIdle();
 		break;
+	case kExport:
+		ExportFile(message);
+		break;
 	case kQuitAnswer: {
 		fAskingToQuit = false;
 		int32 which = -1;

@@ -57,6 +57,9 @@ public:
 		kAskRemove = 'askR',
 		kLock = 'lock',
 		kAskForget = 'fgtK', // File menu: the key kept in the keyring goes
+		// The main window's export: "data" (a BMallocIO*, which the application then owns) is
+		// written to "name" in the folder "directory", as the state is, and the user told.
+		kExport = 'expW',
 	};
 
 	// From any thread, once the entries have changed: the whole state is saved soon, on this
@@ -139,6 +142,8 @@ private:
 	bool WriteDocument(BPositionIO* stream);
 	status_t WriteSealedDocument(BPositionIO* sealed);
 	status_t ReplaceStateFile(const void* data, size_t length);
+	// The export (WnApplicationExchange.cpp).
+	void ExportFile(BMessage* message);
 	void RemoveLeftOvers(BDirectory& dir, const char* prefix);
 	status_t WriteTemporaryAndRename(const BPath& folder, const BPath& target, const char* prefix,
 	                                 const void* data, size_t length);

@@ -29,6 +29,8 @@ public:
 private:
 	// The entry loader hands over entries it knows to be in order.
 	friend class WnEntryReader;
+	// So does an import, once it has put its rows in order.
+	friend class WnImporter;
 	// A merge builds its result in the list, after the entries held, and puts it in place at
 	// once, so that it cannot fail half-way.
 	friend class WnEntryMerge;

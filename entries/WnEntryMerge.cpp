@@ -146,9 +146,9 @@ bool take_first(Cursor* cursors[3], WnEntry* taken[3])
 
 WnEntryMerge::WnEntryMerge()
     : fList(NULL), fOursCount(0), fTheirs(NULL), fTheirsCount(0), fMarker(""),
-      fMarkedMayMeet(false), fChanges(0), fKeptOurs(false), fName(NULL), fNameCapacity(0),
-      fStrings(NULL), fStringsLength(0), fStringsCapacity(0), fOffsets(NULL), fOffsetCount(0),
-      fOffsetCapacity(0)
+      fMarkedMayMeet(false), fTakeFrom(NULL), fChanges(0), fKeptOurs(false), fName(NULL),
+      fNameCapacity(0), fStrings(NULL), fStringsLength(0), fStringsCapacity(0), fOffsets(NULL),
+      fOffsetCount(0), fOffsetCapacity(0)
 {
 }
 
@@ -185,7 +185,14 @@ status_t WnEntryMerge::Merge(WnEntryCollection& ours, const WnEntryCollection& b
 status_t WnEntryMerge::MergeCopy(WnEntryCollection& ours, const WnEntryCollection& copy,
                                  const char* marker)
 {
+	return MergeTwoWays(ours, copy, marker, NULL);
+}
+
+status_t WnEntryMerge::MergeTwoWays(WnEntryCollection& ours, const WnEntryCollection& copy,
+                                    const char* marker, BList* takeFrom)
+{
 	Begin(&ours.fEntries, &copy.fEntries, marker);
+	fTakeFrom = takeFrom;
 	BList none;
 	Cursor mine(fList, fOursCount);
 	Cursor nothing(&none, 0);
@@ -195,7 +202,34 @@ status_t WnEntryMerge::MergeCopy(WnEntryCollection& ours, const WnEntryCollectio
 	bool merged = true;
 	while (merged && take_first(cursors, taken))
 		merged = MergeTwo(taken[0], taken[2]);
-	return Finish(merged);
+	status_t status = Finish(merged);
+	if (status == B_OK && fTakeFrom != NULL)
+		RemoveTaken();
+	fTakeFrom = NULL;
+	fTaken.MakeEmpty();
+	return status;
+}
+
+status_t WnEntryMerge::MergeCopyTaking(WnEntryCollection& ours, WnEntryCollection& copy,
+                                       const char* marker)
+{
+	return MergeTwoWays(ours, copy, marker, &copy.fEntries);
+}
+
+void WnEntryMerge::RemoveTaken()
+{
+	void** items = fTakeFrom->Items();
+	int32 count = fTakeFrom->CountItems();
+	int32 taken = fTaken.CountItems();
+	int32 kept = 0;
+	for (int32 i = 0, next = 0; i < count; i++) {
+		if (next < taken && items[i] == fTaken.ItemAt(next))
+			next++;
+		else
+			items[kept++] = items[i];
+	}
+	truncate(fTakeFrom, kept);
+	fTaken.MakeEmpty();
 }
 
 void WnEntryMerge::Begin(BList* list, const BList* theirs, const char* marker)
@@ -257,6 +291,11 @@ bool WnEntryMerge::Take(const WnEntry* entry)
 {
 	if (entry == NULL)
 		return true;
+	if (fTakeFrom != NULL) {
+		// Moved, not copied: it leaves the other version only once the merge is in place.
+		WnEntry* moved = const_cast<WnEntry*>(entry);
+		return fTaken.AddItem(moved) && fList->AddItem(moved);
+	}
 	WnEntry* copy = Copy(entry, entry->Name());
 	if (copy == NULL)
 		return false;

@@ -34,6 +34,9 @@ public:
 	// holds that version already under a marked name of it (the name, then " ("). Nothing of
 	// either side goes. B_NO_MEMORY leaves ours exactly as it was.
 	status_t MergeCopy(WnEntryCollection& ours, const WnEntryCollection& copy, const char* marker);
+	// The same, but the entries ours lacks are moved out of copy instead of copied: copy keeps
+	// only what ours did not take. For a version read to be merged once (an import).
+	status_t MergeCopyTaking(WnEntryCollection& ours, WnEntryCollection& copy, const char* marker);
 
 	// Of the last merge: the names of ours that the other side added, replaced or removed (a
 	// name with two versions counts once).
@@ -53,6 +56,9 @@ private:
 	// The merged list is built after ours' own entries, in ours' list, so that putting it in
 	// place cannot fail; the entries it leaves out are destroyed only then.
 	void Begin(BList* list, const BList* theirs, const char* marker);
+	// A two-way merge; with takeFrom (copy's own list) the entries brought in are moved.
+	status_t MergeTwoWays(WnEntryCollection& ours, const WnEntryCollection& copy,
+	                      const char* marker, BList* takeFrom);
 	bool MergeThree(WnEntry* mine, const WnEntry* was, const WnEntry* other);
 	bool MergeTwo(WnEntry* mine, const WnEntry* other);
 	bool Keep(WnEntry* entry);
@@ -66,6 +72,8 @@ private:
 	bool PlaceMarked();
 	// Puts the merged list in place, or when the merge could not be made leaves ours as it was.
 	status_t Finish(bool merged);
+	// After a taking merge: the entries taken leave the other version's list.
+	void RemoveTaken();
 	void Reset();
 
 	WnEntry* Copy(const WnEntry* entry, const char* name);
@@ -85,6 +93,9 @@ private:
 	BList fMade;
 	BList fDropped;
 	BList fMarked;
+	// A taking merge: the other version's list, and the entries moved out of it, in its order.
+	BList* fTakeFrom;
+	BList fTaken;
 
 	int32 fChanges;
 	bool fKeptOurs;

@@ -20,7 +20,6 @@
 #include "WnApplication.h"
 #include "WnEntry.h"
 
-#include <Catalog.h>
 
 #undef B_TRANSLATION_CONTEXT
 #define B_TRANSLATION_CONTEXT "EntryPropertiesWindow"

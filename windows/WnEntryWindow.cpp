@@ -58,7 +58,8 @@ WnEntryWindow::WnEntryWindow(BRect frame)
                B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK, B_CURRENT_WORKSPACE),
       fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL), fStatus(NULL),
       fChangePending(false), fEntryMenu(NULL), fCopyMenu(NULL), fFileMenu(NULL),
-      fUndoSteps(kUndoLimit), fClearRunner(NULL), fClearTicks(0), fClearTick(0), fCopiedKey(NULL)
+      fUndoSteps(kUndoLimit), fClearRunner(NULL), fClearTicks(0), fClearTick(0), fCopiedKey(NULL),
+      fImportPanel(NULL), fExportPanel(NULL)
 {
 	fEntries = new (std::nothrow) WnEntryCollection();
 	SetTitle("Wrennick");
@@ -109,6 +110,7 @@ void WnEntryWindow::AddMainMenu()
 		AddMenuItem(fileMenu, B_TRANSLATE("Forget on this computer"), WnApplication::kAskForget, 0);
 		AddMenuItem(fileMenu, B_TRANSLATE("Lock"), WnApplication::kLock, 'L');
 		fileMenu->AddSeparatorItem();
+		AddExchangeItems(fileMenu);
 		AddMenuItem(fileMenu, B_TRANSLATE("Quit"), B_QUIT_REQUESTED, 'Q');
 		// The item owns its menu: deleting it deletes both.
 		BMenuItem* fileItem = new (std::nothrow) BMenuItem(fileMenu, NULL);

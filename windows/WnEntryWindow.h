@@ -9,6 +9,7 @@
 #include "WnWindow.h"
 
 class BButton;
+class BFilePanel;
 class BListView;
 class BMenu;
 class BMenuBar;
@@ -38,6 +39,11 @@ public:
 		PROTECTION_CHANGED = 'prCh',
 		// A second of the countdown to the clipboard's clear went by.
 		CLEAR_TICK = 'clTk',
+		// Import and export (WnEntryWindowExchange.cpp).
+		IMPORT = 'impF',
+		EXPORT = 'expF',
+		// An undo step that removes every entry "name" an import brought in.
+		UNDO_IMPORTED = 'unIm',
 	};
 
 	WnEntryWindow(BRect frame);
@@ -106,6 +112,10 @@ public:
 	// Closes the entry editor, if open, without a word: what it held is dropped.
 	void CloseEditor();
 
+	// Takes in the logins of another password manager's or browser's CSV export, all or
+	// nothing, as one undo step, and tells the user what came in or why nothing did.
+	status_t ImportFile(const char* path);
+
 	// The list rows and the count text.
 	void SynchronizeEntryItems();
 	void DeleteEntryItems();
@@ -123,6 +133,17 @@ private:
 	// Selects the row of that name alone, or brings the display up to date when it is the
 	// selected row already.
 	void SelectEntryNamed(const char* name);
+
+	// Import and export (WnEntryWindowExchange.cpp).
+	void AddExchangeItems(BMenu* fileMenu);
+	bool HandleExchange(BMessage* message);
+	void AskImport();
+	void AskExport();
+	void ExportConfirmed(BMessage* message);
+	void ExportChosen(BMessage* message);
+	status_t MergeImported(WnEntryMerge& merge, WnEntryCollection& imported, const char* marker);
+	void UndoImport(BMessage* step);
+	void CloseExchangePanels();
 
 	BView* fBackground;
 	WnEntryCollection* fEntries;
@@ -146,6 +167,8 @@ private:
 	int32 fClearTicks;
 	bigtime_t fClearTick;
 	char* fCopiedKey;
+	BFilePanel* fImportPanel;
+	BFilePanel* fExportPanel;
 };
 
 #endif

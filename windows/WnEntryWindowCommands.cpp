@@ -82,7 +82,8 @@ void WnEntryWindow::MessageReceived(BMessage* message)
 		EntriesChanged();
 		break;
 	default:
-		WnWindow::MessageReceived(message);
+		if (!HandleExchange(message))
+			WnWindow::MessageReceived(message);
 		break;
 	}
 }
@@ -252,7 +253,9 @@ void WnEntryWindow::Undo()
 		UpdateUndoItem();
 		return;
 	}
-	if (step->what == UNDO_ADDED) {
+	if (step->what == UNDO_IMPORTED) {
+		UndoImport(step);
+	} else if (step->what == UNDO_ADDED) {
 		status_t removed = fEntries->RemoveEntry(name);
 		SynchronizeEntryItems();
 		EntrySelected();

@@ -19,6 +19,7 @@ WnEntryWindow::~WnEntryWindow()
 {
 	delete fClearRunner;
 	free(fCopiedKey);
+	CloseExchangePanels();
 	DeleteEntryItems();
 	delete fEntries;
 	fEntries = NULL;

@@ -1,5 +1,8 @@
 #include <Message.h>
 
+#include <Entry.h>
+
+#include <stdlib.h>
 #include <new>
 #include <string.h>
 #include <string>
@@ -82,6 +85,42 @@ status_t BMessage::AddString(const char* name, const char* string)
 	if (string == NULL)
 		return B_BAD_VALUE;
 	return AddData(name, B_STRING_TYPE, string, (ssize_t)strlen(string) + 1);
+}
+
+// A ref travels as its folder's path and its name, each NUL-terminated.
+status_t BMessage::AddRef(const char* name, const entry_ref* ref)
+{
+	if (ref == NULL || ref->directory == NULL || ref->name == NULL)
+		return B_BAD_VALUE;
+	size_t folder = strlen(ref->directory) + 1;
+	size_t leaf = strlen(ref->name) + 1;
+	char* bytes = (char*)malloc(folder + leaf);
+	if (bytes == NULL)
+		return B_NO_MEMORY;
+	memcpy(bytes, ref->directory, folder);
+	memcpy(bytes + folder, ref->name, leaf);
+	status_t status = AddData(name, B_REF_TYPE, bytes, (ssize_t)(folder + leaf), false);
+	free(bytes);
+	return status;
+}
+
+status_t BMessage::FindRef(const char* name, entry_ref* ref) const
+{
+	return FindRef(name, 0, ref);
+}
+
+status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const
+{
+	const void* data;
+	ssize_t size;
+	status_t status = FindItem(name, B_REF_TYPE, index, &data, &size);
+	if (status != B_OK)
+		return status;
+	const char* folder = static_cast<const char*>(data);
+	size_t folderLength = strnlen(folder, size);
+	if (ref == NULL || folderLength + 1 >= (size_t)size)
+		return B_BAD_VALUE;
+	return ref->set(folder, folder + folderLength + 1);
 }
 
 status_t BMessage::AddPointer(const char* name, const void* pointer)

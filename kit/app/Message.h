@@ -4,6 +4,7 @@
 #include <SupportDefs.h>
 
 class BMessagePrivate;
+struct entry_ref;
 
 // A keyed container: a 32-bit code and named fields, each field an ordered list of items of
 // one type. Added data is copied. Messages are copied when posted; the sender keeps its own.
@@ -26,6 +27,7 @@ public:
 	status_t AddInt32(const char* name, int32 value);
 	status_t AddInt64(const char* name, int64 value);
 	status_t AddBool(const char* name, bool value);
+	status_t AddRef(const char* name, const entry_ref* ref);
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
 	                 bool isFixedSize = true, int32 count = 1);
 
@@ -37,6 +39,8 @@ public:
 	status_t FindInt32(const char* name, int32* value) const;
 	status_t FindInt64(const char* name, int64* value) const;
 	status_t FindBool(const char* name, bool* value) const;
+	status_t FindRef(const char* name, entry_ref* ref) const;
+	status_t FindRef(const char* name, int32 index, entry_ref* ref) const;
 	status_t FindPointer(const char* name, void** pointer) const;
 	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
 

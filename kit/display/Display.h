@@ -230,6 +230,27 @@ struct AlertParams
 // on the display thread, so it must not block or wait for a looper.
 bool AlertShow(const AlertParams& params, std::function<void(int32)> answer);
 
+// File panels: Qt's own file dialog (never the desktop's, so that it is the same everywhere),
+// owned by the display. id is the panel's, from NewId().
+struct FilePanelParams
+{
+	bool save = false;
+	bool folders = false; // an open panel that chooses folders
+	bool multiple = false;
+	bool modal = false;
+	bool hideWhenDone = true;
+	std::string directory; // where it opens; empty: the working directory
+	std::string saveText;  // the name a save panel proposes
+};
+// Shows the panel, or brings it to the front when it is shown already. answer runs on the
+// display thread for each choice: true with the absolute paths chosen (a save panel's one), or
+// false when the panel was closed without one. It never runs after FilePanelClose.
+void FilePanelShow(int32 id, const FilePanelParams& params,
+                   std::function<void(bool, const std::vector<std::string>&)> answer);
+// Closes the panel without an answer.
+void FilePanelClose(int32 id);
+bool FilePanelShowing(int32 id);
+
 } // namespace display
 
 #endif

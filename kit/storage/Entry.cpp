@@ -46,6 +46,36 @@ BEntry::BEntry(const char* path, bool traverse) : fPath(NULL), fCStatus(B_NO_INI
 	SetTo(path, traverse);
 }
 
+BEntry::BEntry(const entry_ref* ref, bool traverse) : fPath(NULL), fCStatus(B_NO_INIT)
+{
+	SetTo(ref, traverse);
+}
+
+status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
+{
+	if (ref == NULL || ref->directory == NULL || ref->name == NULL) {
+		Unset();
+		return fCStatus = B_BAD_VALUE;
+	}
+	BPath path(ref->directory, ref->name);
+	if (path.InitCheck() != B_OK) {
+		Unset();
+		return fCStatus = path.InitCheck();
+	}
+	return SetTo(path.Path(), traverse);
+}
+
+status_t BEntry::GetRef(entry_ref* ref) const
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (ref == NULL)
+		return B_BAD_VALUE;
+	std::string path = fPath;
+	size_t slash = path.find_last_of('/');
+	return ref->set(parent_of(path).c_str(), path.c_str() + slash + 1);
+}
+
 BEntry::~BEntry()
 {
 	Unset();

@@ -6,15 +6,37 @@
 class BPath;
 struct node_ref;
 
+// Names an entry by its folder and its leaf name, whether or not it exists, as a file panel or a
+// message hands it over. Here the folder is known by its absolute path.
+struct entry_ref
+{
+	entry_ref();
+	entry_ref(const char* directoryPath, const char* leaf);
+	entry_ref(const entry_ref& other);
+	~entry_ref();
+	entry_ref& operator=(const entry_ref& other);
+	bool operator==(const entry_ref& other) const;
+
+	// B_OK, or B_NO_MEMORY with the ref left empty.
+	status_t set(const char* directoryPath, const char* leaf);
+	status_t set_name(const char* leaf);
+
+	char* directory; // the folder's absolute path; NULL for an empty ref
+	char* name;
+};
+
 // A named place in the file system, which may or may not exist.
 class BEntry
 {
 public:
 	BEntry();
 	BEntry(const char* path, bool traverse = false);
+	BEntry(const entry_ref* ref, bool traverse = false);
 	virtual ~BEntry();
 
 	status_t SetTo(const char* path, bool traverse = false);
+	status_t SetTo(const entry_ref* ref, bool traverse = false);
+	status_t GetRef(entry_ref* ref) const;
 	status_t InitCheck() const;
 
 	bool Exists() const;

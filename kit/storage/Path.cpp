@@ -1,5 +1,7 @@
 #include "Path.h"
 
+#include "Entry.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -37,6 +39,20 @@ BPath::BPath() : fName(NULL), fStatus(B_NO_INIT) {}
 BPath::BPath(const char* dir, const char* leaf, bool normalize) : fName(NULL), fStatus(B_NO_INIT)
 {
 	SetTo(dir, leaf, normalize);
+}
+
+BPath::BPath(const entry_ref* ref) : fName(NULL), fStatus(B_NO_INIT)
+{
+	SetTo(ref);
+}
+
+status_t BPath::SetTo(const entry_ref* ref)
+{
+	if (ref == NULL || ref->directory == NULL || ref->name == NULL) {
+		Unset();
+		return fStatus = B_BAD_VALUE;
+	}
+	return SetTo(ref->directory, ref->name);
 }
 
 BPath::~BPath()

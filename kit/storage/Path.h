@@ -4,15 +4,19 @@
 #include <StorageDefs.h>
 
 // An absolute path, joined from a directory and a leaf.
+struct entry_ref;
+
 class BPath
 {
 public:
 	BPath();
+	explicit BPath(const entry_ref* ref);
 	BPath(const char* dir, const char* leaf = NULL, bool normalize = false);
 	virtual ~BPath();
 
 	status_t InitCheck() const;
 	status_t SetTo(const char* path, const char* leaf = NULL, bool normalize = false);
+	status_t SetTo(const entry_ref* ref);
 	status_t Append(const char* path, bool normalize = false);
 
 	const char* Path() const; // NULL when not initialised

@@ -91,6 +91,7 @@ enum
 	B_BOOL_TYPE = 'BOOL',
 	B_RAW_TYPE = 'RAWT',
 	B_MIME_TYPE = 'MIME',
+	B_REF_TYPE = 'RREF',
 };
 
 #endif

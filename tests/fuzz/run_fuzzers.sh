@@ -8,7 +8,7 @@ build=$1
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-harnesses=${*:-"state_read state_roundtrip frame_record exec_line sealed_open"}
+harnesses=${*:-"state_read state_roundtrip frame_record exec_line sealed_open csv_import"}
 artifacts="$build/fuzz/findings"
 mkdir -p "$artifacts"
 scratch=$(mktemp -d)

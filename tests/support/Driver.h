@@ -95,6 +95,17 @@ bool PressAlertCloseBox(const char* title);
 // Saves what the alert shows as a PNG file.
 bool AlertScreenshot(const char* title, const std::string& pngPath);
 
+// File panels (Qt's own file dialog, shown by the display).
+// Waits until a file panel is shown (true) or none is (false).
+bool WaitForFilePanel(bool shown = true);
+// Types text into the shown panel's name field, as a user would, and presses Enter.
+bool ChooseInFilePanel(const std::string& text);
+// Escape in the shown panel.
+bool CancelFilePanel();
+// Whether the shown panel saves, and the name it proposes.
+bool FilePanelSaves();
+std::string FilePanelName();
+
 } // namespace driver
 
 #endif
