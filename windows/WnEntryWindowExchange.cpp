@@ -174,7 +174,8 @@ bool make_marker(char* marker, size_t size)
 	std::tm* local = std::localtime(&now);
 	if (local == NULL || std::strftime(date, sizeof(date), "%Y-%m-%d", local) == 0)
 		snprintf(date, sizeof(date), "%lld", (long long)now);
-	return snprintf(marker, size, B_TRANSLATE(" (imported, %s)"), date) < (int)size;
+	// Part of the name as stored: the same in every language, as the other version's marker is.
+	return snprintf(marker, size, " (imported, %s)", date) < (int)size;
 }
 
 } // namespace

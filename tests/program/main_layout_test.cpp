@@ -15,6 +15,7 @@
 #include "Driver.h"
 #include "ProgramHarness.h"
 #include "WnApplication.h"
+#include "WnEntryWindow.h"
 
 #include <string.h>
 
@@ -198,6 +199,9 @@ TEST_F(MainLayout, TheWindowIsADocumentWindowWithAFileMenu)
 	    {"Remove Protection…", WnApplication::kAskRemove, 0, false},
 	    {"Forget on this computer", WnApplication::kAskForget, 0, false},
 	    {"Lock", WnApplication::kLock, 'L', false},
+	    {NULL, 0, 0, true},
+	    {"Import…", WnEntryWindow::IMPORT, 0, true},
+	    {"Export…", WnEntryWindow::EXPORT, 0, true},
 	    {NULL, 0, 0, true},
 	    {"Quit", B_QUIT_REQUESTED, 'Q', true},
 	};
