@@ -8,6 +8,7 @@
 #include <Handler.h>
 #include <LooperPrivate.h>
 #include <Message.h>
+#include <ProcessGuard.h>
 #include <WindowList.h>
 
 #include <chrono>
@@ -18,8 +19,6 @@
 namespace display {
 
 namespace {
-
-const char* const kLostLine = "wrennick: the display connection was lost";
 
 // How long the end after a lost display waits for the loopers to finish what they were doing.
 const std::chrono::seconds kLostGrace(2);
@@ -34,7 +33,7 @@ const uint32 KIT_DISPLAY_LOST = '_kDL';
 [[noreturn]] void EndForLostDisplay()
 {
 	fflush(stdout);
-	fprintf(stderr, "%s\n", kLostLine);
+	fprintf(stderr, "%s: the display connection was lost\n", process_guard::ProgramName());
 	fflush(stderr);
 	_exit(1);
 }

@@ -3,6 +3,8 @@
 
 #include "ServerState.h"
 
+#include <ProcessGuard.h>
+
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -66,7 +68,7 @@ std::string NoDisplayLine()
 {
 	Platforms platforms = RequestedPlatforms();
 	if (!platforms.x11 && !platforms.wayland)
-		return "wrennick: cannot open the display";
+		return std::string(process_guard::ProgramName()) + ": cannot open the display";
 	std::vector<std::pair<const char*, const char*>> tried; // kind, variable
 	if (platforms.x11)
 		tried.push_back({"X11", "DISPLAY"});
@@ -79,13 +81,14 @@ std::string NoDisplayLine()
 	for (const auto& one : tried)
 		anySet = anySet || IsSet(one.second);
 	if (!anySet) {
-		std::string line = "wrennick: no " + kinds + " display: " + tried[0].second;
+		std::string line = std::string(process_guard::ProgramName()) + ": no " + kinds +
+		                   " display: " + tried[0].second;
 		for (size_t i = 1; i < tried.size(); i++)
 			line += std::string(" and ") + tried[i].second;
 		return line + (tried.size() > 1 ? " are unset" : " is unset");
 	}
-	std::string line = std::string("wrennick: cannot open ") + (platforms.x11 ? "an " : "a ") +
-	                   kinds + " display (";
+	std::string line = std::string(process_guard::ProgramName()) + ": cannot open " +
+	                   (platforms.x11 ? "an " : "a ") + kinds + " display (";
 	for (size_t i = 0; i < tried.size(); i++) {
 		if (i > 0)
 			line += ", ";

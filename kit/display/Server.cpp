@@ -34,13 +34,6 @@
 #include <unistd.h>
 #include <utility>
 
-// The application's icon is compiled into the kit (AppIcon.qrc), so a window shows it wherever
-// the executable runs from. Outside any namespace, as Qt's resource initializer is declared.
-static void InitAppIconResource()
-{
-	Q_INIT_RESOURCE(AppIcon);
-}
-
 namespace display {
 
 ServerState gState;
@@ -49,8 +42,9 @@ std::atomic<bool> gStarting{false};
 
 namespace {
 
-// The one name the desktop entry, the AppStream metadata and the icon go by.
-const char* const kAppId = "net.hollowfen.Wrennick";
+// Who the display stands for: set before the display thread starts, read on it.
+std::string gName;
+std::string gAppId;
 
 // Qt's widgets are built without exceptions: where they find no memory they go on with a null
 // pointer and crash. So the display thread checks, every so many requests, that this much more
@@ -144,13 +138,16 @@ void ThreadMain()
 	gState.threadId.store(std::this_thread::get_id());
 	qInstallMessageHandler(MessageHandler);
 	gStarting.store(true);
+	// Qt names the windows' X11 class after the name the program was started by.
 	static int argc = 1;
-	static char name[] = "wrennick";
-	static char* argv[] = {name, NULL};
-	QApplication::setApplicationName("Wrennick");
-	QApplication::setApplicationDisplayName("Wrennick");
+	static char* argv[] = {const_cast<char*>(process_guard::ProgramName()), NULL};
+	if (!gName.empty()) {
+		QApplication::setApplicationName(QString::fromUtf8(gName.c_str()));
+		QApplication::setApplicationDisplayName(QString::fromUtf8(gName.c_str()));
+	}
 	// The Wayland app id, and what a desktop matches against its entry.
-	QApplication::setDesktopFileName(kAppId);
+	if (!gAppId.empty())
+		QApplication::setDesktopFileName(QString::fromUtf8(gAppId.c_str()));
 	QApplication* app = new QApplication(argc, argv);
 	AwaitFonts();
 	// Qt takes the user's locale for the whole process; numbers stay in the C form, so that
@@ -163,7 +160,6 @@ void ThreadMain()
 	gLastInput.store(SteadyMicroseconds());
 	app->installEventFilter(new InputWatch(app));
 	SetUpLook(app);
-	InitAppIconResource();
 	app->setWindowIcon(AppIcon());
 
 	QSocketNotifier* wake = new QSocketNotifier(gState.wakeFd, QSocketNotifier::Read);
@@ -280,6 +276,12 @@ void PostEvent(int32 looperToken, uint32 what, int32 id)
 	BMessage* message = new BMessage(what);
 	message->AddInt32("id", id);
 	PostToLooper(looperToken, message);
+}
+
+void SetApplication(const char* name, const char* appId)
+{
+	gName = name != NULL ? name : "";
+	gAppId = appId != NULL ? appId : "";
 }
 
 void Open()

@@ -17,6 +17,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIconEngine>
+#include <QFile>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -220,7 +221,10 @@ QIcon AppIcon()
 	// every image format plugin, each loaded for it.
 	QIcon icon;
 	for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-		QImageReader reader(QString(":/icons/%1.png").arg(size), "png");
+		QString path = QString(":/icons/%1.png").arg(size);
+		if (!QFile::exists(path))
+			continue;
+		QImageReader reader(path, "png");
 		reader.setAutoDetectImageFormat(false);
 		QImage image = reader.read();
 		if (!image.isNull())

@@ -83,7 +83,8 @@ QMargins ScrollMargins(bool horizontal, bool vertical);
 void StartFonts();
 void AwaitFonts();
 void SetUpLook(QApplication* app);
-// The application's icon in all its sizes, from the kit's resources.
+// The application's icon in all its sizes, from the executable's resources (":/icons/16.png"
+// and so on); empty when it has none.
 QIcon AppIcon();
 
 // Applies the resizing modes of the views inside the window or view for the change of its size

@@ -34,7 +34,8 @@
 
 namespace {
 
-const char* const kLostLine = "wrennick: the display connection was lost\n";
+// Signed with the name the child was started by, as every line the kit writes.
+const char* const kLostLine = "exe: the display connection was lost\n";
 
 enum
 {
