@@ -23,8 +23,7 @@ bool IsNoise(const QString& text)
 {
 	return text.contains(QLatin1String("was not created in the main() thread")) ||
 	       text.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
-	       text.contains(QLatin1String("propagateSizeHints")) ||
-	       text.contains(QLatin1String("QTest::"));
+	       text.contains(QLatin1String("propagateSizeHints"));
 }
 
 // Warnings given while Qt starts are kept back: when the start fails, only our own line is
