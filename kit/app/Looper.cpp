@@ -347,8 +347,10 @@ bool BLooper::QuitRequested()
 status_t BLooper::PostMessage(uint32 command)
 {
 	BMessage* message = new (std::nothrow) BMessage(command);
-	if (message == NULL)
+	if (message == NULL || message->InitCheck() != B_OK) {
+		delete message;
 		return B_NO_MEMORY;
+	}
 	return fPrivate->Post(message);
 }
 
@@ -357,8 +359,10 @@ status_t BLooper::PostMessage(BMessage* message)
 	if (message == NULL)
 		return B_BAD_VALUE;
 	BMessage* copy = new (std::nothrow) BMessage(*message);
-	if (copy == NULL)
+	if (copy == NULL || copy->InitCheck() != B_OK) {
+		delete copy;
 		return B_NO_MEMORY;
+	}
 	return fPrivate->Post(copy);
 }
 

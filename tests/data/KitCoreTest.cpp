@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include "Faults.h"
 #include "TestStreams.h"
 
 TEST(MemoryIO, ReadsSeeksAndEndsAtItsLength)
@@ -176,6 +177,40 @@ TEST(Message, CopiesAreIndependent)
 	ASSERT_EQ(B_OK, copy.FindString("value", &text));
 	EXPECT_STREQ("secret", text);
 	EXPECT_EQ('pstV', copy.what);
+}
+
+// A copy is whole or says it is not: one that could not get its memory holds nothing, takes
+// nothing, and reports B_NO_MEMORY, so a post of it can fail instead of delivering a message
+// that lost its fields.
+TEST(Message, ACopyIsWholeOrReportsThatItIsNot)
+{
+	BMessage original('pstV');
+	ASSERT_EQ(B_OK, original.AddString("value", "secret"));
+	ASSERT_EQ(B_OK, original.AddInt32("id", 7));
+	ASSERT_EQ(B_OK, original.InitCheck());
+	bool failed = false;
+	for (long n = 1;; n++) {
+		faults::Arm(faults::kAllocation, n);
+		BMessage copy(original);
+		bool fired = faults::Fired();
+		faults::Disarm();
+		EXPECT_EQ('pstV', copy.what);
+		if (!fired) {
+			ASSERT_EQ(B_OK, copy.InitCheck());
+			const char* text = NULL;
+			int32 id = 0;
+			ASSERT_EQ(B_OK, copy.FindString("value", &text));
+			EXPECT_STREQ("secret", text);
+			ASSERT_EQ(B_OK, copy.FindInt32("id", &id));
+			EXPECT_EQ(7, id);
+			break;
+		}
+		failed = true;
+		EXPECT_EQ(B_NO_MEMORY, copy.InitCheck()) << "allocation " << n;
+		EXPECT_EQ(0, copy.CountNames(B_ANY_TYPE));
+		EXPECT_EQ(B_NO_MEMORY, copy.AddString("more", "x"));
+	}
+	EXPECT_TRUE(failed) << "no allocation of the copy could fail: it cannot report one";
 }
 
 TEST(Message, TypedDataPointersAndNumbers)
