@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ BApplication::BApplication(const char* signature, uint32 appFlags, const char* a
 	display::SetQuitTarget(Private()->Token());
 	be_app = this;
 	be_app_messenger = BMessenger(this);
-	be_clipboard = new BClipboard("system");
+	be_clipboard = new (std::nothrow) BClipboard("system");
 }
 
 BApplication::~BApplication()

@@ -439,7 +439,11 @@ bool BLooperPrivate::PostQuitAndWait(int32 token, bool* agreed)
 
 	LooperEntry entry;
 	entry.fKind = ENTRY_QUIT_AND_ANSWER;
-	entry.fMessage = new BMessage(B_QUIT_REQUESTED);
+	entry.fMessage = new (std::nothrow) BMessage(B_QUIT_REQUESTED);
+	if (entry.fMessage == NULL) {
+		*agreed = false;
+		return false;
+	}
 	entry.fWaiter = std::make_shared<LooperWaiter>();
 	std::shared_ptr<LooperWaiter> waiter = entry.fWaiter;
 	if (port->fQueue.Push(entry) != B_OK) {

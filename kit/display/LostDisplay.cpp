@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <unistd.h>
 
 namespace display {
@@ -68,15 +69,16 @@ public:
 		}
 		if (token != 0 && BLooperPrivate::QueueLength(token) > 1 &&
 		    std::chrono::steady_clock::now() < deadline) {
-			BLooperPrivate::Post(token, new BMessage(KIT_DISPLAY_LOST), this);
+			BLooperPrivate::Post(token, new (std::nothrow) BMessage(KIT_DISPLAY_LOST), this);
 			return;
 		}
 		EndForLostDisplay();
 	}
 };
 
-// Never destroyed: it may be needed while the process ends.
-LostHandler* gLostHandler = new LostHandler;
+// In storage of its own and never destroyed: it may be needed while the process ends.
+alignas(LostHandler) unsigned char gLostHandlerStorage[sizeof(LostHandler)];
+LostHandler* gLostHandler = new (gLostHandlerStorage) LostHandler;
 
 } // namespace
 
@@ -85,7 +87,8 @@ void PostLostLocked()
 	int32 token = gState.quitToken.load();
 	if (gState.lostPosted || token == 0)
 		return;
-	if (BLooperPrivate::Post(token, new BMessage(KIT_DISPLAY_LOST), gLostHandler) == B_OK)
+	if (BLooperPrivate::Post(token, new (std::nothrow) BMessage(KIT_DISPLAY_LOST), gLostHandler) ==
+	    B_OK)
 		gState.lostPosted = true;
 }
 

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
@@ -84,8 +85,9 @@ void PostUnattendedQuit()
 	int32 token = gState.quitToken.load();
 	if (token == 0)
 		return;
-	BMessage* message = new BMessage(B_QUIT_REQUESTED);
-	message->AddBool("_shutdown_", true);
+	BMessage* message = new (std::nothrow) BMessage(B_QUIT_REQUESTED);
+	if (message != NULL)
+		message->AddBool("_shutdown_", true);
 	PostToLooper(token, message);
 }
 
@@ -273,8 +275,9 @@ uint64 PostedEvents()
 
 void PostEvent(int32 looperToken, uint32 what, int32 id)
 {
-	BMessage* message = new BMessage(what);
-	message->AddInt32("id", id);
+	BMessage* message = new (std::nothrow) BMessage(what);
+	if (message != NULL)
+		message->AddInt32("id", id);
 	PostToLooper(looperToken, message);
 }
 

@@ -30,6 +30,7 @@
 
 #include <dlfcn.h>
 #include <limits>
+#include <new>
 #include <thread>
 
 namespace display {
@@ -289,7 +290,7 @@ void WindowWidget::closeEvent(QCloseEvent* event)
 {
 	// The close box asks; the window's looper decides in QuitRequested().
 	event->ignore();
-	PostToLooper(fPeer->token, new BMessage(B_QUIT_REQUESTED));
+	PostToLooper(fPeer->token, new (std::nothrow) BMessage(B_QUIT_REQUESTED));
 }
 
 void WindowWidget::resizeEvent(QResizeEvent* event)

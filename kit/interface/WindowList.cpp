@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -26,7 +27,9 @@ struct WindowListState
 
 WindowListState& TheList()
 {
-	static WindowListState* state = new WindowListState;
+	// In storage of its own, never destroyed: nothing to allocate, nothing to fail.
+	alignas(WindowListState) static unsigned char storage[sizeof(WindowListState)];
+	static WindowListState* state = new (storage) WindowListState;
 	return *state;
 }
 
