@@ -1,8 +1,10 @@
 #include <DataIO.h>
+#include <Locker.h>
 #include <Message.h>
 #include <String.h>
 
 #include <gtest/gtest.h>
+#include <new>
 #include <string.h>
 
 #include "Faults.h"
@@ -260,6 +262,43 @@ TEST(Message, BooleansKeepTheirValueAndTheirType)
 	value = false;
 	EXPECT_EQ(B_OK, copy.FindBool("yes", &value));
 	EXPECT_TRUE(value);
+}
+
+// A lock that could not get its state says so and is never taken; one that only lost its name
+// works as any other. Every allocation of the constructor fails once.
+TEST(Locker, ALockWithoutItsStateSaysSoAndIsNeverTaken)
+{
+	bool failedState = false;
+	for (long n = 1;; n++) {
+		faults::Arm(faults::kAllocation, n);
+		BLocker* lock = new (std::nothrow) BLocker("named");
+		bool fired = faults::Fired();
+		faults::Disarm();
+		if (lock == NULL) {
+			EXPECT_TRUE(fired);
+			continue; // the object itself: nothing to check
+		}
+		if (lock->InitCheck() != B_OK) {
+			failedState = true;
+			EXPECT_TRUE(fired);
+			EXPECT_EQ(B_NO_MEMORY, lock->InitCheck());
+			EXPECT_FALSE(lock->Lock());
+			EXPECT_EQ(B_NO_MEMORY, lock->LockWithTimeout(1000));
+			EXPECT_FALSE(lock->IsLocked());
+			lock->Unlock(); // harmless
+		} else {
+			EXPECT_TRUE(lock->Lock()) << "allocation " << n;
+			EXPECT_TRUE(lock->IsLocked());
+			EXPECT_TRUE(lock->Lock()); // recursive
+			lock->Unlock();
+			lock->Unlock();
+			EXPECT_FALSE(lock->IsLocked());
+		}
+		delete lock;
+		if (!fired)
+			break;
+	}
+	EXPECT_TRUE(failedState) << "the lock's state never failed to be made";
 }
 
 TEST(String, NeverNullAndCopiesWhatItIsGiven)
