@@ -30,8 +30,8 @@ static const uint32 kQuitAnswer = 'quAn';
 static const int32 kQuitUnsavedButton = 0;
 
 WnApplication::WnApplication()
-    : BApplication(WnAppSig, B_SINGLE_LAUNCH), fQuitting(false), fSaveAsked(false), fChanged(false),
-      fToldFailure(B_OK), fKeepFile(false), fKeepReason(NULL), fNoticeTitle(NULL),
+    : BApplication(WnAppSig, B_SINGLE_LAUNCH, WN_APP_ID), fQuitting(false), fSaveAsked(false),
+      fChanged(false), fToldFailure(B_OK), fKeepFile(false), fKeepReason(NULL), fNoticeTitle(NULL),
       fNoticeText(NULL), fAskingToQuit(false), fQuitUnsaved(false), fExitStatus(0), fBase(NULL),
       fCheckRunner(NULL), fWatching(false), fWatchingState(false), fOutsideUnreadable(false),
       fKey(NULL), fSealed(false), fStateRead(false), fWaitingParameters(NULL),

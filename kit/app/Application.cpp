@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 BApplication* be_app = NULL;
@@ -26,13 +28,31 @@ namespace {
 // How long Run waits for the windows that agreed to quit to finish going.
 const bigtime_t kWindowsGoneTimeout = 10 * 1000 * 1000;
 
+// The application's name in its signature: what follows the type, the "x-vnd." and the vendor
+// ("application/x-vnd.Vendor-Name" is "Name"); the program's own name when that leaves
+// nothing.
+std::string NameOf(const char* signature)
+{
+	std::string name = signature != NULL ? signature : "";
+	name = name.substr(name.find('/') + 1);
+	if (name.compare(0, 6, "x-vnd.") == 0) {
+		name = name.substr(6);
+		size_t dash = name.find('-');
+		if (dash != std::string::npos)
+			name = name.substr(dash + 1);
+	}
+	return !name.empty() ? name : process_guard::ProgramName();
+}
+
 } // namespace
 
-BApplication::BApplication(const char* signature, uint32 appFlags)
+BApplication::BApplication(const char* signature, uint32 appFlags, const char* appId)
     : BLooper("application"), fSignature(strdup(signature != NULL ? signature : "")),
       fLaunchGuard(NULL)
 {
 	process_guard::Install();
+	// Said before anything can show: a second start's notice bears the name too.
+	display::SetApplication(NameOf(signature).c_str(), appId);
 	// A second start of a single-launch application ends here, before the display is opened.
 	if ((appFlags & B_LAUNCH_MASK) != B_MULTIPLE_LAUNCH)
 		fLaunchGuard = LaunchGuard::ClaimOrExit(fSignature, Private()->Token());
@@ -42,7 +62,7 @@ BApplication::BApplication(const char* signature, uint32 appFlags)
 	display::SetQuitTarget(Private()->Token());
 	be_app = this;
 	be_app_messenger = BMessenger(this);
-	be_clipboard = new BClipboard("system");
+	be_clipboard = new (std::nothrow) BClipboard("system");
 }
 
 BApplication::~BApplication()

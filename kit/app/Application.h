@@ -19,7 +19,12 @@ public:
 	// B_SINGLE_LAUNCH, a start that finds a copy of the application running for the same user
 	// and settings folder hands itself to that copy and ends the process with status 0 here,
 	// before the display is opened.
-	BApplication(const char* signature, uint32 appFlags);
+	// The application's name is the signature's last part ("Name" in
+	// "application/x-vnd.Vendor-Name"), as the platform shows it. appId is the name the desktop
+	// knows the application by: its desktop entry, its icon and its Wayland app id
+	// ("org.example.Name"), which the platform would read from the executable's resources;
+	// NULL for none.
+	BApplication(const char* signature, uint32 appFlags, const char* appId = NULL);
 	virtual ~BApplication();
 
 	// Runs the message loop on the calling thread; returns once a quit request was accepted

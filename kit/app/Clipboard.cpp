@@ -4,13 +4,16 @@
 
 #include "Display.h"
 
+#include <new>
 #include <string.h>
 #include <string>
 
 BClipboard* be_clipboard = NULL;
 
 // There is one clipboard here, the desktop's, whatever its name.
-BClipboard::BClipboard(const char*) : fData(new BMessage), fLock("clipboard") {}
+// A clipboard without its data message (no memory) takes nothing: Data() is NULL and Clear()
+// and Commit() report B_NO_MEMORY.
+BClipboard::BClipboard(const char*) : fData(new (std::nothrow) BMessage), fLock("clipboard") {}
 
 BClipboard::~BClipboard()
 {
@@ -31,6 +34,8 @@ status_t BClipboard::Clear()
 {
 	if (!fLock.IsLocked())
 		return B_NOT_ALLOWED;
+	if (fData == NULL)
+		return B_NO_MEMORY;
 	return fData->MakeEmpty();
 }
 
@@ -38,6 +43,8 @@ status_t BClipboard::Commit()
 {
 	if (!fLock.IsLocked())
 		return B_NOT_ALLOWED;
+	if (fData == NULL)
+		return B_NO_MEMORY;
 	const void* bytes = NULL;
 	ssize_t length = 0;
 	if (fData->FindData("text/plain", B_MIME_TYPE, &bytes, &length) != B_OK)
@@ -60,7 +67,7 @@ bigtime_t BClipboard::SecretLife()
 void BClipboard::ForgetSecret()
 {
 	// The copy kept here goes too, wiped: nothing else of the secret is left in the process.
-	if (fLock.Lock()) {
+	if (fData != NULL && fLock.Lock()) {
 		const void* bytes = NULL;
 		ssize_t length = 0;
 		if (fData->FindData("text/plain", B_MIME_TYPE, &bytes, &length) == B_OK && length > 0)

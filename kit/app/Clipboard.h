@@ -10,8 +10,6 @@ class BMessage;
 // marked as a secret so that clipboard managers keep it out of their histories. A secret does
 // not linger: 30 seconds after the commit, and when the application quits, the desktop's
 // clipboard is cleared if it still holds those bytes; whatever was copied since is left alone.
-// (For tests only, the environment variable WN_CLIPBOARD_CLEAR_MS shortens the delay to that
-// many milliseconds.)
 class BClipboard
 {
 public:

@@ -55,7 +55,7 @@ const char* PURPOSE_ATTRIBUTE = "purpose";
 
 // The kit's own kind of item; its name is stored with every item and matched by every search,
 // so items that other programs stored under the same attribute names are never touched.
-const Schema KEY_SCHEMA = {"net.hollowfen.kit.PasswordKey",
+const Schema KEY_SCHEMA = {"kit.PasswordKey",
                            0,
                            {{KEYRING_ATTRIBUTE, 0},
                             {IDENTIFIER_ATTRIBUTE, 0},

@@ -347,8 +347,10 @@ bool BLooper::QuitRequested()
 status_t BLooper::PostMessage(uint32 command)
 {
 	BMessage* message = new (std::nothrow) BMessage(command);
-	if (message == NULL)
+	if (message == NULL || message->InitCheck() != B_OK) {
+		delete message;
 		return B_NO_MEMORY;
+	}
 	return fPrivate->Post(message);
 }
 
@@ -357,8 +359,10 @@ status_t BLooper::PostMessage(BMessage* message)
 	if (message == NULL)
 		return B_BAD_VALUE;
 	BMessage* copy = new (std::nothrow) BMessage(*message);
-	if (copy == NULL)
+	if (copy == NULL || copy->InitCheck() != B_OK) {
+		delete copy;
 		return B_NO_MEMORY;
+	}
 	return fPrivate->Post(copy);
 }
 
@@ -435,7 +439,11 @@ bool BLooperPrivate::PostQuitAndWait(int32 token, bool* agreed)
 
 	LooperEntry entry;
 	entry.fKind = ENTRY_QUIT_AND_ANSWER;
-	entry.fMessage = new BMessage(B_QUIT_REQUESTED);
+	entry.fMessage = new (std::nothrow) BMessage(B_QUIT_REQUESTED);
+	if (entry.fMessage == NULL) {
+		*agreed = false;
+		return false;
+	}
 	entry.fWaiter = std::make_shared<LooperWaiter>();
 	std::shared_ptr<LooperWaiter> waiter = entry.fWaiter;
 	if (port->fQueue.Push(entry) != B_OK) {

@@ -3,6 +3,7 @@
 #include "LooperPort.h"
 
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -17,7 +18,9 @@ struct List
 // Never destroyed, so loopers and messengers that outlive static destruction stay safe.
 List& TheList()
 {
-	static List* list = new List;
+	// In storage of its own, never destroyed: nothing to allocate, nothing to fail.
+	alignas(List) static unsigned char storage[sizeof(List)];
+	static List* list = new (storage) List;
 	return *list;
 }
 

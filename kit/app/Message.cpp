@@ -48,12 +48,18 @@ BMessage::BMessage(const BMessage& other) : what(other.what), fPrivate(NULL)
 {
 	if (other.fPrivate == NULL)
 		return;
+	// The fields' own storage comes from the standard containers, which throw: caught here,
+	// so the failure is the copy's InitCheck() rather than an exception in the caller.
 	try {
-		fPrivate = new BMessagePrivate(*other.fPrivate);
+		fPrivate = new (std::nothrow) BMessagePrivate(*other.fPrivate);
 	} catch (const std::bad_alloc&) {
-		// An uncopyable message arrives empty rather than not at all.
-		fPrivate = new (std::nothrow) BMessagePrivate;
+		fPrivate = NULL;
 	}
+}
+
+status_t BMessage::InitCheck() const
+{
+	return fPrivate != NULL ? (status_t)B_OK : (status_t)B_NO_MEMORY;
 }
 
 BMessage::~BMessage()

@@ -15,8 +15,13 @@ public:
 
 	BMessage();
 	explicit BMessage(uint32 what);
+	// A copy that could not be made whole is empty and says so in InitCheck().
 	BMessage(const BMessage& other);
 	virtual ~BMessage();
+
+	// B_OK, or B_NO_MEMORY for a message that could not be made (or copied): it holds no
+	// field and takes none.
+	status_t InitCheck() const;
 
 	// The number of fields holding items of the type (B_ANY_TYPE: every field).
 	int32 CountNames(type_code type) const;

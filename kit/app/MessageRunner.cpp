@@ -20,7 +20,8 @@ BMessageRunner::BMessageRunner(BMessenger target, const BMessage* message, bigti
 		return;
 	}
 	timer->message = new (std::nothrow) BMessage(*message);
-	if (timer->message == NULL) {
+	if (timer->message == NULL || timer->message->InitCheck() != B_OK) {
+		delete timer->message;
 		delete timer;
 		fCStatus = B_NO_MEMORY;
 		return;

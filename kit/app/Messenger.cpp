@@ -70,8 +70,10 @@ status_t BMessenger::SendMessage(uint32 command) const
 	if (fLooperToken < 0)
 		return B_BAD_PORT_ID;
 	BMessage* message = new (std::nothrow) BMessage(command);
-	if (message == NULL)
+	if (message == NULL || message->InitCheck() != B_OK) {
+		delete message;
 		return B_NO_MEMORY;
+	}
 	return BLooperPrivate::Post(fLooperToken, message, fHandler);
 }
 
@@ -82,7 +84,9 @@ status_t BMessenger::SendMessage(BMessage* message) const
 	if (fLooperToken < 0)
 		return B_BAD_PORT_ID;
 	BMessage* copy = new (std::nothrow) BMessage(*message);
-	if (copy == NULL)
+	if (copy == NULL || copy->InitCheck() != B_OK) {
+		delete copy;
 		return B_NO_MEMORY;
+	}
 	return BLooperPrivate::Post(fLooperToken, copy, fHandler);
 }

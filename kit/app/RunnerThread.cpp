@@ -1,6 +1,7 @@
 #include "RunnerThread.h"
 
 #include <Message.h>
+#include <new>
 
 namespace {
 
@@ -19,7 +20,9 @@ runner_time Later(runner_time from, bigtime_t interval)
 
 RunnerThread& RunnerThread::Default()
 {
-	static RunnerThread* thread = new RunnerThread;
+	// In storage of its own, never destroyed: nothing to allocate, nothing to fail.
+	alignas(RunnerThread) static unsigned char storage[sizeof(RunnerThread)];
+	static RunnerThread* thread = new (storage) RunnerThread;
 	return *thread;
 }
 

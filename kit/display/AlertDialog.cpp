@@ -25,6 +25,7 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace display {
 
@@ -81,7 +82,9 @@ struct Registry
 
 Registry& TheRegistry()
 {
-	static Registry* registry = new Registry;
+	// In storage of its own, never destroyed: nothing to allocate, nothing to fail.
+	alignas(Registry) static unsigned char storage[sizeof(Registry)];
+	static Registry* registry = new (storage) Registry;
 	return *registry;
 }
 

@@ -11,8 +11,6 @@
 #include <QMimeData>
 #include <QTimer>
 
-#include <cstdlib>
-
 namespace display {
 
 namespace {
@@ -27,19 +25,6 @@ struct Secret
 };
 
 Secret gSecret;
-
-// WN_CLIPBOARD_CLEAR_MS shortens the delay, for tests only: they cannot wait half a minute.
-int SecretLifeMs()
-{
-	const char* value = getenv("WN_CLIPBOARD_CLEAR_MS");
-	if (value == nullptr || value[0] == '\0')
-		return kSecretLifeMs;
-	char* end = nullptr;
-	long ms = strtol(value, &end, 10);
-	if (*end != '\0' || ms < 0 || ms > kSecretLifeMs)
-		return kSecretLifeMs;
-	return (int)ms;
-}
 
 } // namespace
 
@@ -84,14 +69,14 @@ bool ClipboardSetText(const std::string& bytes)
 		}
 		gSecret.bytes = text;
 		gSecret.held = true;
-		gSecret.timer->start(SecretLifeMs());
+		gSecret.timer->start(kSecretLifeMs);
 		return true;
 	});
 }
 
 int ClipboardSecretLifeMs()
 {
-	return SecretLifeMs();
+	return kSecretLifeMs;
 }
 
 void ClipboardForgetSecretNow()

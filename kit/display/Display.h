@@ -40,6 +40,10 @@ enum
 	KIT_SHORTCUT = '_kSC',     // a window's shortcut was pressed ("id": the shortcut's id)
 };
 
+// Who the display stands for, said before Open: the application's name (the title of its
+// notices, what the desktop shows for it) and its app id (the Wayland app id, and the desktop
+// entry a desktop matches its windows against), "" for none.
+void SetApplication(const char* name, const char* appId);
 // Starts the display thread (once per application object) and returns when Qt is up. A
 // display that cannot be opened ends the process: one line on stderr, exit status 1.
 void Open();

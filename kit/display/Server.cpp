@@ -2,6 +2,7 @@
 // requests; the thread is woken through an eventfd, so no Qt call is made off its thread.
 
 #include "Server.h"
+#include "ServerState.h"
 
 #include "Display.h"
 #include "DisplayHook.h"
@@ -9,12 +10,10 @@
 
 #include <AppDefs.h>
 #include <Catalog.h>
-#include <Handler.h>
 #include <LooperPrivate.h>
 #include <Message.h>
 #include <ProcessGuard.h>
 #include <TerminationSignals.h>
-#include <WindowList.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -31,34 +30,25 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
-#include <vector>
-
-// The application's icon is compiled into the kit (AppIcon.qrc), so a window shows it wherever
-// the executable runs from. Outside any namespace, as Qt's resource initializer is declared.
-static void InitAppIconResource()
-{
-	Q_INIT_RESOURCE(AppIcon);
-}
 
 namespace display {
 
+ServerState gState;
+
+std::atomic<bool> gStarting{false};
+
 namespace {
 
-// The one name the desktop entry, the AppStream metadata and the icon go by.
-const char* const kAppId = "net.hollowfen.Wrennick";
-const char* const kLostLine = "wrennick: the display connection was lost";
-
-// How long the end after a lost display waits for the loopers to finish what they were doing.
-const std::chrono::seconds kLostGrace(2);
-
-// Posted to the application looper when the display is lost.
-const uint32 KIT_DISPLAY_LOST = '_kDL';
+// Who the display stands for: set before the display thread starts, read on it.
+std::string gName;
+std::string gAppId;
 
 // Qt's widgets are built without exceptions: where they find no memory they go on with a null
 // pointer and crash. So the display thread checks, every so many requests, that this much more
@@ -66,191 +56,6 @@ const uint32 KIT_DISPLAY_LOST = '_kDL';
 // and ends the process with its one line when it could not.
 const size_t kHeadroom = 32 << 20;
 const int kRequestsPerHeadroomCheck = 256;
-
-struct ServerState
-{
-	std::mutex mutex;
-	std::condition_variable served;
-	std::deque<std::function<void()>> queue;
-	bool open = false;  // requests are accepted
-	bool ready = false; // the thread has started Qt
-	// The connection to the display broke: nothing more is served, every waiter returns.
-	bool lost = false;
-	bool lostPosted = false; // the application looper has been told
-	bool parked = false;     // the display thread stopped inside whatever it was running
-	int busy = 0;            // the display thread runs a request (nested ones counted)
-	std::chrono::steady_clock::time_point lostAt;
-	int wakeFd = -1; // eventfd: "the queue has something"
-	std::thread thread;
-	std::atomic<std::thread::id> threadId{};
-	std::atomic<int32> quitToken{0};
-	std::atomic<int32> nextId{1};
-	std::atomic<uint64> posted{0};
-};
-
-ServerState gState;
-
-std::atomic<bool> gStarting{false};
-
-// Noise that Qt prints in our set-up and that says nothing to the user. (The timer warning
-// comes from Qt's global pixmap cache when a second application object runs in the same
-// process, as in the kit's tests: the cache keeps working, unflushed.)
-bool IsNoise(const QString& text)
-{
-	return text.contains(QLatin1String("was not created in the main() thread")) ||
-	       text.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
-	       text.contains(QLatin1String("propagateSizeHints")) ||
-	       text.contains(QLatin1String("QTest::"));
-}
-
-// Warnings given while Qt starts are kept back: when the start fails, only our own line is
-// printed.
-std::string gHeldBack;
-
-// What Qt's platform plugins print when the connection to the display breaks, just before they
-// end the process themselves: exit() from the display thread would run the static destructors
-// while the loopers' threads still run.
-bool IsConnectionBroken(const QString& text)
-{
-	return text.startsWith(QLatin1String("The X11 connection broke")) ||
-	       text.startsWith(QLatin1String("The Wayland connection broke")) ||
-	       text.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
-}
-
-// The thread that Qt would end the process from goes no further; the loopers end it.
-[[noreturn]] void Park()
-{
-	for (;;)
-		pause();
-}
-
-void LoseDisplay();
-std::string NoDisplayLine();
-
-void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-	// What Qt's checked allocations say before they abort.
-	if (type == QtFatalMsg && text.startsWith(QLatin1String("Out of memory")))
-		process_guard::OutOfMemory();
-	bool broken = IsConnectionBroken(text);
-	if (type == QtFatalMsg || broken) {
-		if (gStarting.load()) {
-			fprintf(stderr, "%s\n", NoDisplayLine().c_str());
-			fflush(stderr);
-			// Joined first, so that no thread of the kit is left running at the exit.
-			AwaitFonts();
-			_exit(1);
-		}
-		bool first;
-		{
-			std::lock_guard<std::mutex> lock(gState.mutex);
-			first = !gState.lost;
-		}
-		// A fatal message of another kind says what went wrong; it is the last thing Qt says.
-		if (first && !broken) {
-			fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-			fflush(stderr);
-		}
-		LoseDisplay();
-		Park();
-	}
-	{
-		// Once the display is lost the loopers' end says it all.
-		std::lock_guard<std::mutex> lock(gState.mutex);
-		if (gState.lost)
-			return;
-	}
-	if (IsNoise(text))
-		return;
-	std::string line = text.toLocal8Bit().toStdString() + "\n";
-	if (gStarting.load()) {
-		gHeldBack += line;
-		return;
-	}
-	fputs(line.c_str(), stderr);
-}
-
-// The displays Qt would try, from QT_QPA_PLATFORM ("xcb;wayland" when it is not set).
-struct Platforms
-{
-	bool x11 = false;
-	bool wayland = false;
-	bool other = false; // one that needs no display server, such as offscreen
-};
-
-Platforms RequestedPlatforms()
-{
-	Platforms platforms;
-	const char* requested = getenv("QT_QPA_PLATFORM");
-	std::string names = requested != NULL && requested[0] != '\0' ? requested : "xcb;wayland";
-	size_t start = 0;
-	while (start <= names.size()) {
-		size_t end = names.find(';', start);
-		if (end == std::string::npos)
-			end = names.size();
-		std::string name = names.substr(start, end - start);
-		name = name.substr(0, name.find(':'));
-		if (name == "xcb")
-			platforms.x11 = true;
-		else if (name.compare(0, 7, "wayland") == 0)
-			platforms.wayland = true;
-		else if (!name.empty())
-			platforms.other = true;
-		start = end + 1;
-	}
-	return platforms;
-}
-
-bool IsSet(const char* variable)
-{
-	const char* value = getenv(variable);
-	return value != NULL && value[0] != '\0';
-}
-
-// Whether one of the platforms Qt would try can work here. Qt's xcb plugin aborts the process
-// by itself without DISPLAY; we say why instead.
-bool PlatformAvailable()
-{
-	Platforms platforms = RequestedPlatforms();
-	return platforms.other || (platforms.x11 && IsSet("DISPLAY")) ||
-	       (platforms.wayland && IsSet("WAYLAND_DISPLAY"));
-}
-
-// One line that names the displays tried: "no X11 or Wayland display: DISPLAY and
-// WAYLAND_DISPLAY are unset", or "cannot open an X11 display (DISPLAY=:5)".
-std::string NoDisplayLine()
-{
-	Platforms platforms = RequestedPlatforms();
-	if (!platforms.x11 && !platforms.wayland)
-		return "wrennick: cannot open the display";
-	std::vector<std::pair<const char*, const char*>> tried; // kind, variable
-	if (platforms.x11)
-		tried.push_back({"X11", "DISPLAY"});
-	if (platforms.wayland)
-		tried.push_back({"Wayland", "WAYLAND_DISPLAY"});
-	std::string kinds = tried[0].first;
-	bool anySet = false;
-	for (size_t i = 1; i < tried.size(); i++)
-		kinds += std::string(" or ") + tried[i].first;
-	for (const auto& one : tried)
-		anySet = anySet || IsSet(one.second);
-	if (!anySet) {
-		std::string line = "wrennick: no " + kinds + " display: " + tried[0].second;
-		for (size_t i = 1; i < tried.size(); i++)
-			line += std::string(" and ") + tried[i].second;
-		return line + (tried.size() > 1 ? " are unset" : " is unset");
-	}
-	std::string line = std::string("wrennick: cannot open ") + (platforms.x11 ? "an " : "a ") +
-	                   kinds + " display (";
-	for (size_t i = 0; i < tried.size(); i++) {
-		if (i > 0)
-			line += ", ";
-		line += tried[i].second;
-		line += IsSet(tried[i].second) ? std::string("=") + getenv(tried[i].second)
-		                               : std::string(" is unset");
-	}
-	return line + ")";
-}
 
 void Drain()
 {
@@ -283,8 +88,9 @@ void PostUnattendedQuit()
 	int32 token = gState.quitToken.load();
 	if (token == 0)
 		return;
-	BMessage* message = new BMessage(B_QUIT_REQUESTED);
-	message->AddBool("_shutdown_", true);
+	BMessage* message = new (std::nothrow) BMessage(B_QUIT_REQUESTED);
+	if (message != NULL)
+		message->AddBool("_shutdown_", true);
 	PostToLooper(token, message);
 }
 
@@ -376,13 +182,16 @@ void ThreadMain()
 	gState.threadId.store(std::this_thread::get_id());
 	qInstallMessageHandler(MessageHandler);
 	gStarting.store(true);
+	// Qt names the windows' X11 class after the name the program was started by.
 	static int argc = 1;
-	static char name[] = "wrennick";
-	static char* argv[] = {name, NULL};
-	QApplication::setApplicationName("Wrennick");
-	QApplication::setApplicationDisplayName("Wrennick");
+	static char* argv[] = {const_cast<char*>(process_guard::ProgramName()), NULL};
+	if (!gName.empty()) {
+		QApplication::setApplicationName(QString::fromUtf8(gName.c_str()));
+		QApplication::setApplicationDisplayName(QString::fromUtf8(gName.c_str()));
+	}
 	// The Wayland app id, and what a desktop matches against its entry.
-	QApplication::setDesktopFileName(kAppId);
+	if (!gAppId.empty())
+		QApplication::setDesktopFileName(QString::fromUtf8(gAppId.c_str()));
 	QApplication* app = new QApplication(argc, argv);
 	AwaitFonts();
 	app = ScaledForDesktopText(app, argc, argv);
@@ -394,15 +203,12 @@ void ThreadMain()
 	// for the display and no window thread asks for a text yet.
 	be_catalog_for_translations();
 	gStarting.store(false);
-	if (!gHeldBack.empty())
-		fputs(gHeldBack.c_str(), stderr);
-	gHeldBack.clear();
+	ReleaseHeldBack();
 
 	app->setQuitOnLastWindowClosed(false);
 	gLastInput.store(SteadyMicroseconds());
 	app->installEventFilter(new InputWatch(app));
 	SetUpLook(app);
-	InitAppIconResource();
 	app->setWindowIcon(AppIcon());
 
 	QSocketNotifier* wake = new QSocketNotifier(gState.wakeFd, QSocketNotifier::Read);
@@ -442,79 +248,6 @@ void Wake()
 	uint64_t one = 1;
 	ssize_t ignored = write(gState.wakeFd, &one, sizeof(one));
 	(void)ignored;
-}
-
-// Without running static destructors: they would tear down what the parked display thread
-// and the other loopers still hold.
-[[noreturn]] void EndForLostDisplay()
-{
-	fflush(stdout);
-	fprintf(stderr, "%s\n", kLostLine);
-	fflush(stderr);
-	_exit(1);
-}
-
-// Handles the lost display on the application looper, so that everything queued there before
-// it (a save of the state) has run.
-class LostHandler : public BHandler
-{
-public:
-	LostHandler() : BHandler("display lost") {}
-
-	void MessageReceived(BMessage* message) override
-	{
-		if (message->what != KIT_DISPLAY_LOST)
-			return;
-		int32 token = gState.quitToken.load();
-		std::chrono::steady_clock::time_point deadline;
-		{
-			std::lock_guard<std::mutex> lock(gState.mutex);
-			deadline = gState.lostAt + kLostGrace;
-		}
-		// The windows finish what they were handling; what they pass on to the application
-		// meanwhile runs before the end.
-		for (int32 window : window_list::OpenTokens()) {
-			auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-			    deadline - std::chrono::steady_clock::now());
-			if (left.count() <= 0)
-				break;
-			BLooperPrivate::WaitUntilIdle(window, left.count());
-		}
-		if (token != 0 && BLooperPrivate::QueueLength(token) > 1 &&
-		    std::chrono::steady_clock::now() < deadline) {
-			BLooperPrivate::Post(token, new BMessage(KIT_DISPLAY_LOST), this);
-			return;
-		}
-		EndForLostDisplay();
-	}
-};
-
-// Never destroyed: it may be needed while the process ends.
-LostHandler* gLostHandler = new LostHandler;
-
-// Called with the state's mutex held.
-void PostLostLocked()
-{
-	int32 token = gState.quitToken.load();
-	if (gState.lostPosted || token == 0)
-		return;
-	if (BLooperPrivate::Post(token, new BMessage(KIT_DISPLAY_LOST), gLostHandler) == B_OK)
-		gState.lostPosted = true;
-}
-
-// From whichever thread Qt noticed the break on: nothing more is queued or served, every
-// waiter returns, and the application looper ends the process.
-void LoseDisplay()
-{
-	std::lock_guard<std::mutex> lock(gState.mutex);
-	if (!gState.lost) {
-		gState.lost = true;
-		gState.lostAt = std::chrono::steady_clock::now();
-	}
-	if (OnDisplayThread())
-		gState.parked = true;
-	PostLostLocked();
-	gState.served.notify_all();
 }
 
 } // namespace
@@ -589,9 +322,16 @@ uint64 PostedEvents()
 
 void PostEvent(int32 looperToken, uint32 what, int32 id)
 {
-	BMessage* message = new BMessage(what);
-	message->AddInt32("id", id);
+	BMessage* message = new (std::nothrow) BMessage(what);
+	if (message != NULL)
+		message->AddInt32("id", id);
 	PostToLooper(looperToken, message);
+}
+
+void SetApplication(const char* name, const char* appId)
+{
+	gName = name != NULL ? name : "";
+	gAppId = appId != NULL ? appId : "";
 }
 
 void Open()

@@ -17,6 +17,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIconEngine>
+#include <QFile>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,7 @@
 
 #include <dlfcn.h>
 #include <limits>
+#include <new>
 #include <thread>
 
 namespace display {
@@ -246,7 +248,10 @@ QIcon AppIcon()
 	// every image format plugin, each loaded for it.
 	QIcon icon;
 	for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-		QImageReader reader(QString(":/icons/%1.png").arg(size), "png");
+		QString path = QString(":/icons/%1.png").arg(size);
+		if (!QFile::exists(path))
+			continue;
+		QImageReader reader(path, "png");
 		reader.setAutoDetectImageFormat(false);
 		QImage image = reader.read();
 		if (!image.isNull())
@@ -311,7 +316,7 @@ void WindowWidget::closeEvent(QCloseEvent* event)
 {
 	// The close box asks; the window's looper decides in QuitRequested().
 	event->ignore();
-	PostToLooper(fPeer->token, new BMessage(B_QUIT_REQUESTED));
+	PostToLooper(fPeer->token, new (std::nothrow) BMessage(B_QUIT_REQUESTED));
 }
 
 void WindowWidget::resizeEvent(QResizeEvent* event)

@@ -87,7 +87,8 @@ void SetUpLook(QApplication* app);
 // against 10 points), within what keeps the default window on the screen; 1 for text that is
 // not larger. Asked of a running QApplication.
 double DesktopTextScale();
-// The application's icon in all its sizes, from the kit's resources.
+// The application's icon in all its sizes, from the executable's resources (":/icons/16.png"
+// and so on); empty when it has none.
 QIcon AppIcon();
 
 // Applies the resizing modes of the views inside the window or view for the change of its size

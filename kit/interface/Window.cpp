@@ -16,91 +16,16 @@
 #include "WindowPrivate.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
-// #pragma mark - the window list
-
-namespace {
-
-struct WindowListState
-{
-	std::mutex mutex;
-	std::condition_variable changed;
-	std::vector<BWindow*> open;
-	int32 alive = 0;
-};
-
-WindowListState& TheList()
-{
-	static WindowListState* state = new WindowListState;
-	return *state;
-}
-
-void Unlist(BWindow* window, BWindowPrivate* data)
-{
-	WindowListState& list = TheList();
-	std::lock_guard<std::mutex> lock(list.mutex);
-	if (!data->fListed)
-		return;
-	data->fListed = false;
-	list.open.erase(std::find(list.open.begin(), list.open.end(), window));
-}
-
-} // namespace
-
-BWindow* window_list::OpenAt(int32 index)
-{
-	WindowListState& list = TheList();
-	std::lock_guard<std::mutex> lock(list.mutex);
-	if (index < 0 || index >= (int32)list.open.size())
-		return NULL;
-	return list.open[index];
-}
-
-std::vector<int32> window_list::OpenTokens()
-{
-	WindowListState& list = TheList();
-	std::lock_guard<std::mutex> lock(list.mutex);
-	std::vector<int32> tokens;
-	for (BWindow* window : list.open)
-		tokens.push_back(window->Private()->Token());
-	return tokens;
-}
-
-bool window_list::IsOpen(const BLooper* looper, int32* token)
-{
-	WindowListState& list = TheList();
-	std::lock_guard<std::mutex> lock(list.mutex);
-	for (BWindow* window : list.open) {
-		if (static_cast<const BLooper*>(window) != looper)
-			continue;
-		if (token != NULL)
-			*token = window->Private()->Token();
-		return true;
-	}
-	return false;
-}
-
-bool window_list::WaitUntilNone(bigtime_t timeout)
-{
-	WindowListState& list = TheList();
-	std::unique_lock<std::mutex> lock(list.mutex);
-	return list.changed.wait_for(lock, std::chrono::microseconds(timeout),
-	                             [&list] { return list.alive == 0; });
-}
-
 display::Peer* display::PeerOf(const BWindow* window)
 {
 	return window != NULL ? window->WindowPrivate()->fPeer : NULL;
 }
-
-// #pragma mark - BWindow
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
                  uint32 workspace)
@@ -130,17 +55,13 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 	root->fPeer = data->fPeer;
 	root->Attach(this);
 
-	WindowListState& list = TheList();
-	std::lock_guard<std::mutex> lock(list.mutex);
-	list.open.push_back(this);
-	list.alive++;
-	data->fListed = true;
+	window_list::Add(this);
 }
 
 BWindow::~BWindow()
 {
 	BWindowPrivate* data = fWindowPrivate;
-	Unlist(this, data);
+	window_list::Remove(this);
 	data->fDefaultButton = NULL;
 	for (BWindowPrivate::Shortcut& shortcut : data->fShortcuts)
 		delete shortcut.message;
@@ -149,10 +70,7 @@ BWindow::~BWindow()
 	delete data;
 	fWindowPrivate = NULL;
 
-	WindowListState& list = TheList();
-	std::lock_guard<std::mutex> lock(list.mutex);
-	list.alive--;
-	list.changed.notify_all();
+	window_list::Gone();
 }
 
 void BWindow::MessageReceived(BMessage* message)
@@ -169,7 +87,7 @@ void BWindow::Quit()
 {
 	// Off the list and off the screen at once; the object goes when the loop ends (or at
 	// once, when it never ran).
-	Unlist(this, fWindowPrivate);
+	window_list::Remove(this);
 	if (!fWindowPrivate->fHidden) {
 		fWindowPrivate->fHidden = true;
 		display::WindowSetVisible(fWindowPrivate->fPeer, false);

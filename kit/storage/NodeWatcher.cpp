@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -75,7 +76,9 @@ void AddUnique(std::vector<BMessenger>* targets, const BMessenger& target)
 
 NodeWatcher& NodeWatcher::Default()
 {
-	static NodeWatcher* watcher = new NodeWatcher;
+	// In storage of its own, never destroyed: nothing to allocate, nothing to fail.
+	alignas(NodeWatcher) static unsigned char storage[sizeof(NodeWatcher)];
+	static NodeWatcher* watcher = new (storage) NodeWatcher;
 	return *watcher;
 }
 

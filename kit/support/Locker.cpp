@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <stdlib.h>
 #include <string.h>
 #include <thread>
@@ -23,16 +24,23 @@ public:
 // timeout to the clock cannot overflow.
 static const bigtime_t kForever = (bigtime_t)1000000 * 3600 * 24 * 365 * 31;
 
-BLocker::BLocker(const char* name) : fPrivate(new BLockerPrivate)
+BLocker::BLocker(const char* name) : fPrivate(new (std::nothrow) BLockerPrivate)
 {
-	if (name != NULL)
+	// The name is for reading only: a lock without one works the same.
+	if (fPrivate != NULL && name != NULL)
 		fPrivate->fName = strdup(name);
 }
 
 BLocker::~BLocker()
 {
-	free(fPrivate->fName);
+	if (fPrivate != NULL)
+		free(fPrivate->fName);
 	delete fPrivate;
+}
+
+status_t BLocker::InitCheck() const
+{
+	return fPrivate != NULL ? (status_t)B_OK : (status_t)B_NO_MEMORY;
 }
 
 bool BLocker::Lock()
@@ -42,6 +50,8 @@ bool BLocker::Lock()
 
 status_t BLocker::LockWithTimeout(bigtime_t timeout)
 {
+	if (fPrivate == NULL)
+		return B_NO_MEMORY;
 	std::thread::id self = std::this_thread::get_id();
 	std::unique_lock<std::mutex> guard(fPrivate->fMutex);
 	if (fPrivate->fCount > 0 && fPrivate->fOwner == self) {
@@ -60,6 +70,8 @@ status_t BLocker::LockWithTimeout(bigtime_t timeout)
 
 void BLocker::Unlock()
 {
+	if (fPrivate == NULL)
+		return;
 	std::lock_guard<std::mutex> guard(fPrivate->fMutex);
 	// Only the holder may unlock; anyone else's call is a mistake that must not free the lock.
 	if (fPrivate->fCount == 0 || fPrivate->fOwner != std::this_thread::get_id())
@@ -72,6 +84,8 @@ void BLocker::Unlock()
 
 bool BLocker::IsLocked() const
 {
+	if (fPrivate == NULL)
+		return false;
 	std::lock_guard<std::mutex> guard(fPrivate->fMutex);
 	return fPrivate->fCount > 0 && fPrivate->fOwner == std::this_thread::get_id();
 }

@@ -12,6 +12,9 @@ public:
 	BLocker(const char* name = NULL);
 	virtual ~BLocker();
 
+	// B_OK, or B_NO_MEMORY for a lock that could not be made: it is never taken.
+	status_t InitCheck() const;
+
 	bool Lock();
 	status_t LockWithTimeout(bigtime_t timeout); // microseconds; B_TIMED_OUT
 	void Unlock();

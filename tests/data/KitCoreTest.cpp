@@ -1,10 +1,13 @@
 #include <DataIO.h>
+#include <Locker.h>
 #include <Message.h>
 #include <String.h>
 
 #include <gtest/gtest.h>
+#include <new>
 #include <string.h>
 
+#include "Faults.h"
 #include "TestStreams.h"
 
 TEST(MemoryIO, ReadsSeeksAndEndsAtItsLength)
@@ -178,6 +181,40 @@ TEST(Message, CopiesAreIndependent)
 	EXPECT_EQ('pstV', copy.what);
 }
 
+// A copy is whole or says it is not: one that could not get its memory holds nothing, takes
+// nothing, and reports B_NO_MEMORY, so a post of it can fail instead of delivering a message
+// that lost its fields.
+TEST(Message, ACopyIsWholeOrReportsThatItIsNot)
+{
+	BMessage original('pstV');
+	ASSERT_EQ(B_OK, original.AddString("value", "secret"));
+	ASSERT_EQ(B_OK, original.AddInt32("id", 7));
+	ASSERT_EQ(B_OK, original.InitCheck());
+	bool failed = false;
+	for (long n = 1;; n++) {
+		faults::Arm(faults::kAllocation, n);
+		BMessage copy(original);
+		bool fired = faults::Fired();
+		faults::Disarm();
+		EXPECT_EQ('pstV', copy.what);
+		if (!fired) {
+			ASSERT_EQ(B_OK, copy.InitCheck());
+			const char* text = NULL;
+			int32 id = 0;
+			ASSERT_EQ(B_OK, copy.FindString("value", &text));
+			EXPECT_STREQ("secret", text);
+			ASSERT_EQ(B_OK, copy.FindInt32("id", &id));
+			EXPECT_EQ(7, id);
+			break;
+		}
+		failed = true;
+		EXPECT_EQ(B_NO_MEMORY, copy.InitCheck()) << "allocation " << n;
+		EXPECT_EQ(0, copy.CountNames(B_ANY_TYPE));
+		EXPECT_EQ(B_NO_MEMORY, copy.AddString("more", "x"));
+	}
+	EXPECT_TRUE(failed) << "no allocation of the copy could fail: it cannot report one";
+}
+
 TEST(Message, TypedDataPointersAndNumbers)
 {
 	BMessage message;
@@ -225,6 +262,43 @@ TEST(Message, BooleansKeepTheirValueAndTheirType)
 	value = false;
 	EXPECT_EQ(B_OK, copy.FindBool("yes", &value));
 	EXPECT_TRUE(value);
+}
+
+// A lock that could not get its state says so and is never taken; one that only lost its name
+// works as any other. Every allocation of the constructor fails once.
+TEST(Locker, ALockWithoutItsStateSaysSoAndIsNeverTaken)
+{
+	bool failedState = false;
+	for (long n = 1;; n++) {
+		faults::Arm(faults::kAllocation, n);
+		BLocker* lock = new (std::nothrow) BLocker("named");
+		bool fired = faults::Fired();
+		faults::Disarm();
+		if (lock == NULL) {
+			EXPECT_TRUE(fired);
+			continue; // the object itself: nothing to check
+		}
+		if (lock->InitCheck() != B_OK) {
+			failedState = true;
+			EXPECT_TRUE(fired);
+			EXPECT_EQ(B_NO_MEMORY, lock->InitCheck());
+			EXPECT_FALSE(lock->Lock());
+			EXPECT_EQ(B_NO_MEMORY, lock->LockWithTimeout(1000));
+			EXPECT_FALSE(lock->IsLocked());
+			lock->Unlock(); // harmless
+		} else {
+			EXPECT_TRUE(lock->Lock()) << "allocation " << n;
+			EXPECT_TRUE(lock->IsLocked());
+			EXPECT_TRUE(lock->Lock()); // recursive
+			lock->Unlock();
+			lock->Unlock();
+			EXPECT_FALSE(lock->IsLocked());
+		}
+		delete lock;
+		if (!fired)
+			break;
+	}
+	EXPECT_TRUE(failedState) << "the lock's state never failed to be made";
 }
 
 TEST(String, NeverNullAndCopiesWhatItIsGiven)

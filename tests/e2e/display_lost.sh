@@ -52,7 +52,7 @@ expect_lost_end
 note "the Wayland compositor is killed under the program"
 cp "$STATE" "$WORK/expected"
 WESTON_SOCKET=wn-e2e-wayland
-weston --backend=headless-backend.so --socket="$WESTON_SOCKET" --idle-time=0 \
+weston --backend=headless-backend.so --socket="$WESTON_SOCKET" --idle-time=0 --debug \
 	>"$WORK/weston.log" 2>&1 &
 WESTON_PID=$!
 trap 'kill -KILL "$WESTON_PID" 2>/dev/null; e2e_cleanup' EXIT
@@ -75,8 +75,12 @@ connected() {
 ) >>"$WORK/app.log" 2>&1 &
 APP_PID=$!
 wait_until connected || fail "the program did not connect to weston"
-# Connected; give it the moment it takes to show its window before the compositor goes.
-sleep 1
+# The compositor goes once it shows the program's window: the program has started.
+has_window() {
+	WAYLAND_DISPLAY="$WESTON_SOCKET" timeout 5 weston-debug scene-graph 2>/dev/null |
+		grep -q "role xdg_toplevel, PID $APP_PID, .*top-level window 'Wrennick'"
+}
+wait_until has_window || fail "the program showed no window on weston"
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended under weston: $(cat "$WORK/app.log")"
 kill -KILL "$WESTON_PID"
 wait "$WESTON_PID" 2>/dev/null

@@ -1,9 +1,9 @@
 #!/bin/bash
 # A copied value does not linger, and no URL reaches the browser as an option. With the real
 # CopyQ watching the clipboard (a history of its own under the test's home): a value copied
-# through a paste button never enters its history; the clipboard is cleared after the delay
-# (shortened through the kit's test setting), but not when the user copied something else
-# since; at quit it is gone, also from CopyQ. (Without a clipboard manager that takes over the
+# through a paste button never enters its history; at quit it is taken off the clipboard, but
+# not when the user copied something else since, and it is gone, also from CopyQ. (That it goes
+# after the real half minute is checked by clipboard_life.sh.) (Without a clipboard manager that takes over the
 # selection, an X clipboard dies with its owner anyway: that the kit clears it at quit is checked
 # by the kit's clipboard tests.) A URL that begins with "-" brings an alert and no browser; any
 # other goes to the browser unchanged, as its one argument.
@@ -68,24 +68,22 @@ wait_until copyq count >/dev/null 2>&1 || fail "CopyQ did not start: $(cat "$WOR
 copyq enable >/dev/null 2>&1 || fail "CopyQ does not take commands: $(cat "$WORK/copyq.log")"
 user_copies "before"
 
-note "a copied value stays out of CopyQ's history and is cleared after the delay"
-WN_CLIPBOARD_CLEAR_MS=2000 start_app
+note "a copied value stays out of CopyQ's history; what the user copied since stays at quit"
+start_app
 MAIN=$(find_window '^Wrennick')
 main_layout
 click_at "$ROW0_X" "$ROW0_Y"
 click_until_clipboard "$RIGHT_X" "$(paste_y 1)" "$SECRET" || fail "the paste button did not copy"
-COPIED_AT=$SECONDS
-wait_until clipboard_is "" || fail "the value is still on the clipboard: $(xclip -selection clipboard -o)"
-[ $((SECONDS - COPIED_AT)) -ge 1 ] || fail "the clipboard was cleared at once, not after the delay"
-user_copies "after"
-copyq_has "$SECRET" && fail "CopyQ recorded the copied value: $(copyq_history)"
-
-note "what the user copied since stays"
-click_until_clipboard "$RIGHT_X" "$(paste_y 1)" "$SECRET" || fail "the paste button did not copy"
 user_copies "mine"
-sleep 3
-clipboard_is "mine" || fail "the user's own copy was cleared: '$(xclip -selection clipboard -o)'"
 copyq_has "$SECRET" && fail "CopyQ recorded the copied value: $(copyq_history)"
+focus "$MAIN"
+xdotool key --clearmodifiers ctrl+q
+wait_app_exit
+[ "$APP_STATUS" -eq 0 ] || fail "exit status $APP_STATUS"
+clipboard_is "mine" || fail "the user's own copy was cleared: '$(xclip -selection clipboard -o)'"
+start_app
+MAIN=$(find_window '^Wrennick')
+main_layout
 
 note "a URL that begins with \"-\" is refused with an alert; another goes unchanged"
 click_at "$ROW0_X" "$ROW0_Y"

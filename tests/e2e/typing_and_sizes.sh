@@ -33,7 +33,6 @@ geometry() {
 }
 
 # The program's clear comes after 3 seconds instead of 30, its countdown with it.
-export WN_CLIPBOARD_CLEAR_MS=3000
 
 # The overlapping controls of the window titled like $1, as AT-SPI has them, into $WORK/overlaps.
 overlaps() {
@@ -126,8 +125,9 @@ for press in ctrl+f Down ctrl+1; do
 done
 wait_until clipboard_is "0042-x.y_Z" ||
 	fail "Down then Ctrl+1 copied '$(xclip -selection clipboard -o 2>&1)', not the first entry's value"
-wait_until status_is 'Copied pin; clears in [0-9] s' || fail "no countdown:$(sed 's/^/\n  /' "$WORK/tree")"
-wait_until status_is 'Clipboard cleared' || fail "the clear was not told:$(sed 's/^/\n  /' "$WORK/tree")"
+wait_until status_is 'Copied pin; clears in [0-9]+ s' || fail "no countdown:$(sed 's/^/\n  /' "$WORK/tree")"
+# The kit's real half minute, counted down.
+TIMEOUT=40 wait_until status_is 'Clipboard cleared' || fail "the clear was not told:$(sed 's/^/\n  /' "$WORK/tree")"
 clipboard_is "" || fail "the line says cleared while the clipboard holds '$(xclip -selection clipboard -o)'"
 
 xdotool key --clearmodifiers ctrl+q

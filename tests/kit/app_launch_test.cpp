@@ -213,11 +213,7 @@ int CountLines(const std::string& text, const std::string& what)
 class Launch : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		fRuntime = fHome.Root() + "/runtime";
-		ASSERT_EQ(0, mkdir(fRuntime.c_str(), 0700));
-	}
+	void SetUp() override { fRuntime = fHome.RuntimeDir(); }
 	void TearDown() override
 	{
 		for (Child& child : fChildren)

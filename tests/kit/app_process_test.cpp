@@ -215,25 +215,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NoDisplayCase{"DisplayUnset",
                       {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
-                      "wrennick: no X11 display: DISPLAY is unset"},
+                      "exe: no X11 display: DISPLAY is unset"},
         NoDisplayCase{"WaylandDisplayUnset",
                       {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", ""}},
-                      "wrennick: no Wayland display: WAYLAND_DISPLAY is unset"},
+                      "exe: no Wayland display: WAYLAND_DISPLAY is unset"},
         NoDisplayCase{"DefaultPlatformNothingSet",
                       {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
-                      "wrennick: no X11 or Wayland display: DISPLAY and WAYLAND_DISPLAY are unset"},
+                      "exe: no X11 or Wayland display: DISPLAY and WAYLAND_DISPLAY are unset"},
         NoDisplayCase{"NoServerBehindDisplay",
                       {{"QT_QPA_PLATFORM", "xcb"},
                        {"DISPLAY", ":187"},
                        {"WAYLAND_DISPLAY", ""},
                        {"XAUTHORITY", "/nonexistent"}},
-                      "wrennick: cannot open an X11 display (DISPLAY=:187)"},
+                      "exe: cannot open an X11 display (DISPLAY=:187)"},
         NoDisplayCase{"NoCompositorBehindWaylandDisplay",
                       {{"QT_QPA_PLATFORM", ""},
                        {"DISPLAY", ""},
                        {"WAYLAND_DISPLAY", "wn-no-such-compositor"},
                        {"XDG_RUNTIME_DIR", "/nonexistent"}},
-                      "wrennick: cannot open an X11 or Wayland display (DISPLAY is unset, "
+                      "exe: cannot open an X11 or Wayland display (DISPLAY is unset, "
                       "WAYLAND_DISPLAY=wn-no-such-compositor)"}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
 

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 
 #include <atomic>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <poll.h>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,13 +84,68 @@ void SomeoneCopies(const std::string& text)
 	});
 }
 
-// The clearing delay, shortened for the test through the kit's test-only variable.
-class ShortLife
+// The application's timers, on the display thread.
+std::set<QTimer*> Timers()
 {
-public:
-	explicit ShortLife(const char* ms) { setenv("WN_CLIPBOARD_CLEAR_MS", ms, 1); }
-	~ShortLife() { unsetenv("WN_CLIPBOARD_CLEAR_MS"); }
+	std::set<QTimer*> timers;
+	display::RunSync([&timers] {
+		for (QTimer* timer : qApp->findChildren<QTimer*>())
+			timers.insert(timer);
+	});
+	return timers;
+}
+
+// The timer that takes a copied secret off the clipboard: the one the first copy made.
+QTimer* CopyAndFindLifeTimer(const std::string& bytes)
+{
+	std::set<QTimer*> before = Timers();
+	if (Copy(bytes) != B_OK)
+		return nullptr;
+	QTimer* found = nullptr;
+	for (QTimer* timer : Timers()) {
+		if (before.count(timer) == 0)
+			found = found == nullptr ? timer : nullptr; // exactly one
+	}
+	return found;
+}
+
+// The secret's life as the real timer has it: active, once, its interval and time left.
+struct Life
+{
+	bool active = false;
+	bool once = false;
+	int interval = -1;
+	int left = -1;
 };
+
+Life LifeOf(QTimer* timer)
+{
+	Life life;
+	display::RunSync([&] {
+		life.active = timer->isActive();
+		life.once = timer->isSingleShot();
+		life.interval = timer->interval();
+		life.left = timer->remainingTime();
+	});
+	return life;
+}
+
+// The delay runs out now, rather than half a minute on: the timer is made due at once.
+void LifeRunsOut(QTimer* timer)
+{
+	display::RunSync([timer] { timer->start(0); });
+}
+
+// Whether the timer went off: a timer that fires once is inactive afterwards.
+bool WentOff(QTimer* timer)
+{
+	for (int waited = 0; waited < 5000; waited += 10) {
+		if (!LifeOf(timer).active)
+			return true;
+		usleep(10 * 1000);
+	}
+	return false;
+}
 
 TEST_F(Clipboard, CommitPublishesExactlyTheTextBytesMarkedAsASecret)
 {
@@ -117,28 +174,47 @@ TEST_F(Clipboard, ClearEmptiesTheDataAndNothingChangesWithoutTheLock)
 	EXPECT_EQ("first", DesktopClipboard("text/plain"));
 }
 
-TEST_F(Clipboard, ACopiedValueIsClearedAfterTheDelayUnlessSomethingElseWasCopied)
+TEST_F(Clipboard, ACopiedValueLivesThirtySecondsThenIsCleared)
 {
-	ShortLife life("300");
-	ASSERT_EQ(B_OK, Copy(kValue));
+	QTimer* timer = CopyAndFindLifeTimer(kValue);
+	ASSERT_NE(nullptr, timer) << "no timer of its own was started by the copy";
+	Life life = LifeOf(timer);
+	EXPECT_TRUE(life.active);
+	EXPECT_TRUE(life.once);
+	EXPECT_EQ(30 * 1000, life.interval);
+	EXPECT_GT(life.left, 25 * 1000);
 	EXPECT_EQ(kValue, DesktopClipboard("text/plain"));
-	EXPECT_TRUE(ClipboardBecomes("", 5000)) << "the value stayed on the clipboard";
+
+	LifeRunsOut(timer);
+	EXPECT_TRUE(ClipboardBecomes("")) << "the value stayed on the clipboard";
 	EXPECT_EQ("", DesktopClipboard("x-kde-passwordManagerHint"));
+}
 
-	// Copied over by someone else: that text stays, past the delay.
-	ASSERT_EQ(B_OK, Copy("secret one"));
+TEST_F(Clipboard, WhatSomeoneElseCopiedSinceOutlivesTheDelay)
+{
+	QTimer* timer = CopyAndFindLifeTimer("secret one");
+	ASSERT_NE(nullptr, timer);
 	SomeoneCopies("the user's own");
-	usleep(900 * 1000);
+	LifeRunsOut(timer);
+	ASSERT_TRUE(WentOff(timer));
 	EXPECT_EQ("the user's own", DesktopClipboard("text/plain"));
+}
 
-	// A second copy restarts the delay for the new value.
-	ShortLife longer("1500");
-	ASSERT_EQ(B_OK, Copy("first"));
-	usleep(700 * 1000);
+TEST_F(Clipboard, ASecondCopyStartsTheWholeDelayAgainForTheNewValue)
+{
+	QTimer* timer = CopyAndFindLifeTimer("first");
+	ASSERT_NE(nullptr, timer);
+	// As if most of the first value's life had gone by.
+	display::RunSync([timer] { timer->start(1000); });
 	ASSERT_EQ(B_OK, Copy("second"));
-	usleep(1000 * 1000);
+	Life life = LifeOf(timer);
+	EXPECT_TRUE(life.active);
+	EXPECT_EQ(30 * 1000, life.interval);
+	EXPECT_GT(life.left, 25 * 1000);
 	EXPECT_EQ("second", DesktopClipboard("text/plain"));
-	EXPECT_TRUE(ClipboardBecomes("", 5000));
+
+	LifeRunsOut(timer);
+	EXPECT_TRUE(ClipboardBecomes(""));
 }
 
 TEST_F(Clipboard, ForgetSecretClearsOurValueNowAndLeavesAnotherProgramsText)
@@ -154,16 +230,6 @@ TEST_F(Clipboard, ForgetSecretClearsOurValueNowAndLeavesAnotherProgramsText)
 	SomeoneCopies("the user's own");
 	be_clipboard->ForgetSecret();
 	EXPECT_EQ("the user's own", DesktopClipboard("text/plain"));
-}
-
-TEST_F(Clipboard, AnUnusableTestDelayFallsBackToTheRealOne)
-{
-	// An unusable test value falls back to the real delay: the value is still there after a
-	// moment.
-	ShortLife life("soon");
-	ASSERT_EQ(B_OK, Copy("kept"));
-	usleep(500 * 1000);
-	EXPECT_EQ("kept", DesktopClipboard("text/plain"));
 }
 
 // Whether the clipboard was emptied while the application ended, seen from the display

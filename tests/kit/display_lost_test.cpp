@@ -34,13 +34,18 @@
 
 namespace {
 
-const char* const kLostLine = "wrennick: the display connection was lost\n";
+// Signed with the name the child was started by, as every line the kit writes.
+const char* const kLostLine = "exe: the display connection was lost\n";
 
 enum
 {
 	MSG_EARLY = 'erly', // queued for the application before the break
 	MSG_SLOW = 'slow',  // a window busy when the display goes
 	MSG_LATE = 'late',  // what that window passes on to the application afterwards
+	// A window still busy when the application comes to end the process, and what it passes
+	// on once done: the end waits for the window, then runs what it passed on.
+	MSG_BUSY_AT_END = 'bend',
+	MSG_PASSED_ON = 'pson',
 };
 
 struct LostCase
@@ -85,6 +90,8 @@ public:
 			Report("early handled");
 		else if (message->what == MSG_LATE)
 			Report("late handled");
+		else if (message->what == MSG_PASSED_ON)
+			Report("passed on at the end handled");
 		else
 			BApplication::MessageReceived(message);
 	}
@@ -98,12 +105,15 @@ public:
 	}
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what != MSG_SLOW) {
+		if (message->what == MSG_SLOW) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(500));
+			be_app->PostMessage(MSG_LATE);
+		} else if (message->what == MSG_BUSY_AT_END) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+			be_app->PostMessage(MSG_PASSED_ON);
+		} else {
 			BWindow::MessageReceived(message);
-			return;
 		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(500));
-		be_app->PostMessage(MSG_LATE);
 	}
 };
 
@@ -177,6 +187,8 @@ void RunChild(const LostCase& c)
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	Report(commandRan.load() ? "command ran" : "command dropped");
 
+	// Nothing waits for this one before the application's end does.
+	window->PostMessage(MSG_BUSY_AT_END);
 	app->Run();
 	Report("run returned");
 	_exit(0);
@@ -249,7 +261,8 @@ TEST_P(DisplayLost, LoopersGoOnWithTheLastAnswersAndTheApplicationEndsAfterItsWo
 	              "same screen\n"
 	              "command dropped\n"
 	              "early handled\n"
-	              "late handled\n",
+	              "late handled\n"
+	              "passed on at the end handled\n",
 	          child.report);
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* SCHEMA = "net.hollowfen.kit.PasswordKey";
+const char* SCHEMA = "kit.PasswordKey";
 const char* LOGIN_PASSWORD = "login password";
 // A call that cannot reach a key store answers well within this.
 const long kQuickMilliseconds = 2000;

@@ -117,8 +117,8 @@ TEST_F(Fixture, ListsEveryEntryOnce)
 		names.push_back(path.Leaf());
 	}
 	std::sort(names.begin(), names.end());
-	EXPECT_EQ(names,
-	          (std::vector<std::string>{"config", "dangling", "file", "folder", "home", "link"}));
+	EXPECT_EQ(names, (std::vector<std::string>{"config", "dangling", "file", "folder", "home",
+	                                           "link", "runtime"}));
 	EXPECT_EQ(directory.GetNextEntry(&entry), B_ENTRY_NOT_FOUND);
 	BDirectory missing(At("missing").c_str());
 	EXPECT_NE(missing.GetNextEntry(&entry), B_OK);

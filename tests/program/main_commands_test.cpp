@@ -423,31 +423,31 @@ std::string StatusText(BWindow* window)
 
 TEST_F(MainCommands, ACopySaysWhatWasCopiedAndCountsDownToTheClear)
 {
-	// Three seconds instead of thirty: the countdown goes by tenths of the kit's delay.
-	setenv("WN_CLIPBOARD_CLEAR_MS", "3000", 1);
+	// The kit's real half minute, counted down second by second.
 	StartWith(EntryElement("site", "", {{"user", "abc"}, {"password", "p4ss"}}));
 	Select(0);
 	std::vector<BButton*> buttons = PasteButtons(fWindow);
 	ASSERT_EQ(buttons.size(), 2u);
 	ASSERT_TRUE(driver::Click(buttons[0]));
 	ASSERT_TRUE(driver::Settle());
-	EXPECT_EQ(StatusText(fWindow), "Copied user; clears in 3 s");
+	EXPECT_EQ(StatusText(fWindow), "Copied user; clears in 30 s");
 	// A second copy starts again, and names what it copied.
 	ASSERT_TRUE(driver::Click(buttons[1]));
 	ASSERT_TRUE(driver::Settle());
 
 	std::vector<std::string> seen = {StatusText(fWindow)};
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
 	while (seen.back() != "Clipboard cleared" && std::chrono::steady_clock::now() < deadline) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		std::string now = StatusText(fWindow);
 		if (now != seen.back())
 			seen.push_back(now);
 	}
-	unsetenv("WN_CLIPBOARD_CLEAR_MS");
-	EXPECT_EQ(seen, (std::vector<std::string>{
-	                    "Copied password; clears in 3 s", "Copied password; clears in 2 s",
-	                    "Copied password; clears in 1 s", "Clipboard cleared"}));
+	std::vector<std::string> wanted;
+	for (int left = 30; left >= 1; left--)
+		wanted.push_back("Copied password; clears in " + std::to_string(left) + " s");
+	wanted.push_back("Clipboard cleared");
+	EXPECT_EQ(seen, wanted);
 	std::string text;
 	EXPECT_FALSE(ClipboardText(&text))
 	    << "the line says cleared while the value is still held: " << text;

@@ -30,12 +30,10 @@ const int kSaves = 40;
 // letter, saving after each. Its exit code says whether all went well.
 int RunCopy(const std::string& config, char letter)
 {
+	// Each copy has a runtime folder of its own (its home's), so neither takes the other for
+	// a running copy to hand itself to.
 	ProgramHarness program;
-	std::string runtime = program.Home().Root() + "/runtime";
-	if (mkdir(runtime.c_str(), 0700) != 0)
-		return 2;
 	setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-	setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 	if (!program.Start())
 		return 3;
 	BWindow* window = program.MainWindow();

@@ -16,7 +16,8 @@ static void SetOrUnset(const char* name, bool had, const std::string& value)
 
 TempHome::TempHome()
     : fHadConfig(getenv("XDG_CONFIG_HOME") != nullptr), fHadHome(getenv("HOME") != nullptr),
-      fHadCache(getenv("XDG_CACHE_HOME") != nullptr)
+      fHadCache(getenv("XDG_CACHE_HOME") != nullptr),
+      fHadRuntime(getenv("XDG_RUNTIME_DIR") != nullptr)
 {
 	if (fHadConfig)
 		fOldConfig = getenv("XDG_CONFIG_HOME");
@@ -24,6 +25,8 @@ TempHome::TempHome()
 		fOldHome = getenv("HOME");
 	if (fHadCache)
 		fOldCache = getenv("XDG_CACHE_HOME");
+	if (fHadRuntime)
+		fOldRuntime = getenv("XDG_RUNTIME_DIR");
 
 	std::string pattern = (std::filesystem::temp_directory_path() / "wn-test-XXXXXX").string();
 	char* made = mkdtemp(pattern.data());
@@ -36,7 +39,12 @@ TempHome::TempHome()
 	fHome = fRoot + "/home";
 	std::filesystem::create_directory(fConfig);
 	std::filesystem::create_directory(fHome);
+	// Owner-only, as a runtime folder must be.
+	fRuntime = fRoot + "/runtime";
+	std::filesystem::create_directory(fRuntime);
+	std::filesystem::permissions(fRuntime, std::filesystem::perms::owner_all);
 	setenv("XDG_CONFIG_HOME", fConfig.c_str(), 1);
+	setenv("XDG_RUNTIME_DIR", fRuntime.c_str(), 1);
 	setenv("HOME", fHome.c_str(), 1);
 	unsetenv("XDG_CACHE_HOME");
 }
@@ -46,6 +54,7 @@ TempHome::~TempHome()
 	SetOrUnset("XDG_CONFIG_HOME", fHadConfig, fOldConfig);
 	SetOrUnset("HOME", fHadHome, fOldHome);
 	SetOrUnset("XDG_CACHE_HOME", fHadCache, fOldCache);
+	SetOrUnset("XDG_RUNTIME_DIR", fHadRuntime, fOldRuntime);
 	std::error_code ignored;
 	// Tests may leave read-only folders behind; make them writable so they can go.
 	for (auto& entry : std::filesystem::recursive_directory_iterator(fRoot, ignored)) {

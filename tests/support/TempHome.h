@@ -3,9 +3,10 @@
 
 #include <string>
 
-// A private settings world for one test: a fresh folder with "config" and "home" inside,
-// XDG_CONFIG_HOME and HOME pointed at them while the object lives, and XDG_CACHE_HOME unset,
-// so that the cache folder is the one in that home. The previous values come back and the
+// A private settings world for one test: a fresh folder with "config", "home" and "runtime"
+// inside, XDG_CONFIG_HOME, HOME and XDG_RUNTIME_DIR pointed at them while the object lives
+// (so a launch lock goes with the test), and XDG_CACHE_HOME unset, so that the cache folder is
+// the one in that home. The previous values come back and the
 // folder is removed when it goes.
 class TempHome
 {
@@ -16,6 +17,7 @@ public:
 	const std::string& Root() const { return fRoot; }
 	const std::string& ConfigDir() const { return fConfig; }
 	const std::string& HomeDir() const { return fHome; }
+	const std::string& RuntimeDir() const { return fRuntime; }
 	// ConfigDir()/Hollowfen/Wrennick/state
 	std::string StatePath() const;
 
@@ -26,12 +28,15 @@ private:
 	std::string fRoot;
 	std::string fConfig;
 	std::string fHome;
+	std::string fRuntime;
 	std::string fOldConfig;
 	std::string fOldHome;
 	std::string fOldCache;
+	std::string fOldRuntime;
 	bool fHadConfig;
 	bool fHadHome;
 	bool fHadCache;
+	bool fHadRuntime;
 };
 
 // Whole-file helpers for checking what the program wrote.

@@ -12,6 +12,12 @@ class BWindow;
 
 namespace window_list {
 
+// From the window itself: listed as it is constructed, off the open windows when it quits or
+// is destroyed (whichever comes first), and gone once its object is.
+void Add(BWindow* window);
+void Remove(BWindow* window);
+void Gone();
+
 // Open windows (constructed, not yet quitting), in creation order.
 BWindow* OpenAt(int32 index);
 // The looper tokens of the open windows, in creation order.
