@@ -10,6 +10,8 @@
 
 static const char kPrefix[] = "otpauth://totp/";
 static const size_t kPrefixLength = sizeof(kPrefix) - 1;
+static const char kScheme[] = "otpauth:";
+static const size_t kSchemeLength = sizeof(kScheme) - 1;
 
 // Bits of WnOneTimeCode::ReadParameter's "seen": each parameter counts once.
 enum
@@ -117,15 +119,15 @@ void WnOneTimeCode::Clear()
 
 bool WnOneTimeCode::IsCodeUri(const char* value)
 {
-	return value != NULL && strlen(value) >= kPrefixLength &&
-	       same_ascii(value, kPrefixLength, kPrefix);
+	return value != NULL && strlen(value) >= kSchemeLength &&
+	       same_ascii(value, kSchemeLength, kScheme);
 }
 
 status_t WnOneTimeCode::SetTo(const char* uri)
 {
 	Clear();
 	fProblem = NO_PROBLEM;
-	if (!IsCodeUri(uri)) {
+	if (uri == NULL || strlen(uri) < kPrefixLength || !same_ascii(uri, kPrefixLength, kPrefix)) {
 		fProblem = NOT_TOTP_URI;
 		return B_BAD_VALUE;
 	}

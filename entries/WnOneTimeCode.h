@@ -39,8 +39,8 @@ public:
 	WnOneTimeCode();
 	~WnOneTimeCode();
 
-	// True when value looks meant as a one-time code URI (its scheme and type, in any case),
-	// whether or not the rest of it is good.
+	// True when value is meant as a one-time code URI (its scheme is "otpauth:", in any
+	// case), whether or not the rest of it is good: such a value is never copied itself.
 	static bool IsCodeUri(const char* value);
 
 	// B_OK, or B_BAD_VALUE (B_NO_MEMORY) with Why() saying what is wrong; the object then

@@ -63,7 +63,7 @@ public:
 	void ShowPropertiesWin(BMessage* message);
 	void AddEntry(BMessage* entryMessage);
 	void RemoveEntry();
-	void CopyPair(int32 index) const;
+	void CopyPair(int32 index);
 	void FindEntry();
 	// Puts the entries back as they were before the latest change not yet undone.
 	void Undo();
@@ -83,6 +83,9 @@ public:
 	void AddPasteButton(unsigned long index, const char* key, const char* value);
 	void SetButtonLabel(BButton* button, const char* text);
 	void CopyString(const char* text) const;
+	// Copies a value, or the current code when the value is a one-time code URI.
+	void CopyValue(const char* value);
+	void CopyOneTimeCode(const char* uri);
 	void GoWeb() const;
 	// Enables the "Entry" menu's items as the buttons are, and lists the pairs under "Copy".
 	void UpdateEntryMenu(WnEntry* entry, bool selection);

@@ -43,7 +43,7 @@ void WnEntryWindow::MessageReceived(BMessage* message)
 	case 'pstV': {
 		const char* value;
 		if (message->FindString("value", &value) == B_OK)
-			CopyString(value);
+			CopyValue(value);
 		break;
 	}
 	case 'etry':
@@ -190,14 +190,14 @@ void WnEntryWindow::RemoveEntry()
 		StateChanged();
 }
 
-void WnEntryWindow::CopyPair(int32 index) const
+void WnEntryWindow::CopyPair(int32 index)
 {
 	WnEntry* entry = CurrentEntry();
 	const char* key;
 	const char* value;
 	if (entry == NULL || index < 0 || entry->KeyValueAt(index, &key, &value) != B_OK)
 		return;
-	CopyString(value);
+	CopyValue(value);
 }
 
 void WnEntryWindow::FindEntry()

@@ -98,6 +98,17 @@ TEST(OneTimeCode, SaysHowLongTheCodeHolds)
 	EXPECT_EQ(59, left);
 }
 
+TEST(OneTimeCode, AnyOtpauthValueIsMeantAsACode)
+{
+	EXPECT_TRUE(WnOneTimeCode::IsCodeUri("otpauth://totp/x?secret=A"));
+	EXPECT_TRUE(WnOneTimeCode::IsCodeUri("OtpAuth://hotp/x"));
+	EXPECT_TRUE(WnOneTimeCode::IsCodeUri("otpauth:"));
+	EXPECT_FALSE(WnOneTimeCode::IsCodeUri("otpauth"));
+	EXPECT_FALSE(WnOneTimeCode::IsCodeUri(" otpauth://totp/x?secret=A"));
+	EXPECT_FALSE(WnOneTimeCode::IsCodeUri("https://x/otpauth://"));
+	EXPECT_FALSE(WnOneTimeCode::IsCodeUri(NULL));
+}
+
 TEST(OneTimeCode, RefusesAnAnswerTooSmallForItsDigits)
 {
 	WnOneTimeCode code;
