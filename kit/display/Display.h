@@ -38,6 +38,7 @@ enum
 	KIT_LIST_INVOKED = '_kLI', // a list row was double-clicked, or Enter pressed on it
 	KIT_MENU_ITEM = '_kMI',    // a menu item was chosen (or its shortcut pressed)
 	KIT_SHORTCUT = '_kSC',     // a window's shortcut was pressed ("id": the shortcut's id)
+	KIT_MODIFIED = '_kMD',     // the user changed a text control's text
 };
 
 // Starts the display thread (once per application object) and returns when Qt is up. A
@@ -142,6 +143,8 @@ void ViewSetAccessible(Peer* view, const std::string& name, const std::string& t
 // Gives the view the keyboard focus of its window (a text control: its edit field), or takes
 // it away when the view holds it. It shows when the window is or becomes active.
 void ViewMakeFocus(Peer* view, bool focus);
+// Whether the view (a text control: its edit field) has the focus of its window.
+bool ViewIsFocus(Peer* view);
 
 // Shows the text (UTF-8; bytes that are not are shown as replacement characters) and marks
 // the field as not edited by the user. The field takes text of any length.

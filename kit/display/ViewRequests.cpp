@@ -80,6 +80,9 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 		control->Edit()->setText(FromUtf8(params.text));
 		control->SetDivider(params.divider);
 		control->SetHidden(params.hideTyping);
+		// Only what the user types: the program's own setText() is no modification.
+		QObject::connect(control->Edit(), &QLineEdit::textEdited,
+		                 [token, id] { PostEvent(token, KIT_MODIFIED, id); });
 		return control;
 	}
 	case VIEW_STRING: {
@@ -246,6 +249,14 @@ void ViewMakeFocus(Peer* view, bool focus)
 			target->setFocus(Qt::OtherFocusReason);
 		else if (target->window()->focusWidget() == target)
 			target->clearFocus();
+	});
+}
+
+bool ViewIsFocus(Peer* view)
+{
+	return QueryOn(view, false, [](QWidget* widget) {
+		QWidget* target = FocusTarget(widget);
+		return target->window()->focusWidget() == target;
 	});
 }
 

@@ -1,5 +1,7 @@
 #include <TextControl.h>
 
+#include <Message.h>
+
 #include "ViewPrivate.h"
 
 #include <cstdlib>
@@ -19,7 +21,7 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label,
                            const char* initialText, BMessage* message, uint32 resizingMode,
                            uint32 flags)
     : BControl(frame, name, label, message, resizingMode, flags), fSetText(NULL), fEditedText(NULL),
-      fDivider(0), fTextView(this)
+      fDivider(0), fModificationMessage(NULL), fTextView(this)
 {
 	KeepText(initialText);
 	// The label takes its own width, as on the platform, until the divider is set.
@@ -32,6 +34,26 @@ BTextControl::~BTextControl()
 {
 	free_wiped(fSetText);
 	free_wiped(fEditedText);
+	delete fModificationMessage;
+}
+
+void BTextControl::SetModificationMessage(BMessage* message)
+{
+	if (message == fModificationMessage)
+		return;
+	delete fModificationMessage;
+	fModificationMessage = message;
+}
+
+BMessage* BTextControl::ModificationMessage() const
+{
+	return fModificationMessage;
+}
+
+void BTextControl::Modified()
+{
+	if (fModificationMessage != NULL)
+		Invoke(fModificationMessage);
 }
 
 void BTextControl::DescribeWidget(display::ViewParams& params) const

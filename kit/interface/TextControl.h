@@ -31,7 +31,17 @@ public:
 	// The control's edit field; it belongs to the control.
 	BTextView* TextView() const;
 
+	// Sent to the target, as Invoke sends the control's message, each time the user changes
+	// the text (not when the program sets it). The control owns it; NULL sends none.
+	virtual void SetModificationMessage(BMessage* message);
+	BMessage* ModificationMessage() const;
+
 private:
+	friend class BWindow;
+
+	// The user changed the text.
+	void Modified();
+
 	virtual void DescribeWidget(display::ViewParams& params) const;
 
 	// Replaces the set bytes with a copy of text (NULL: none).
@@ -42,6 +52,7 @@ private:
 	// The user's text as Text() last lent it out.
 	mutable char* fEditedText;
 	float fDivider;
+	BMessage* fModificationMessage;
 	mutable BTextView fTextView;
 };
 

@@ -919,6 +919,82 @@ TEST_F(Controls, AWindowShortcutPostsItsMessageWhereverTheFocusIs)
 	EXPECT_TRUE(driver::IsOpen(window));
 }
 
+// Every change the user makes posts the modification message; the program's own SetText does
+// not, so a window that answers one never hears itself.
+TEST_F(Controls, ATextControlTellsEachChangeTheUserMakesAndNoneOfTheProgram)
+{
+	BTextControl* field = new BTextControl(BRect(5, 5, 145, 25), "field", NULL, NULL, NULL);
+	BTextControl* quiet = new BTextControl(BRect(5, 30, 145, 50), "quiet", NULL, NULL, NULL);
+	BMessage* modified = new BMessage('mod!');
+	modified->AddString("which", "field");
+	field->SetModificationMessage(modified);
+	RecordingWindow* window = ShowWindow(kFrame, "w", [&](BWindow* w) {
+		w->AddChild(field);
+		w->AddChild(quiet);
+	});
+	ASSERT_TRUE(driver::Type(field, "abc"));
+	ASSERT_TRUE(driver::Settle());
+	std::vector<Received> got = fJournal.Of("w", 'mod!');
+	ASSERT_EQ(3u, got.size());
+	const char* which = NULL;
+	EXPECT_EQ(B_OK, got[2].copy.FindString("which", &which));
+	EXPECT_STREQ("field", which);
+	EXPECT_EQ(modified, field->ModificationMessage());
+
+	ASSERT_TRUE(window->Lock());
+	field->SetText("set");
+	window->Unlock();
+	ASSERT_TRUE(driver::Type(quiet, "xy"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(3u, fJournal.Of("w", 'mod!').size());
+
+	// Without a message, changes send nothing.
+	ASSERT_TRUE(window->Lock());
+	field->SetModificationMessage(NULL);
+	window->Unlock();
+	ASSERT_TRUE(driver::Type(field, "d"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(3u, fJournal.Of("w", 'mod!').size());
+}
+
+TEST_F(Controls, IsFocusSaysWhichViewHasTheKeyboard)
+{
+	BTextControl* first = new BTextControl(BRect(5, 5, 145, 25), "first", NULL, NULL, NULL);
+	BTextControl* second = new BTextControl(BRect(5, 30, 145, 50), "second", NULL, NULL, NULL);
+	RecordingWindow* window = ShowWindow(kFrame, "w", [&](BWindow* w) {
+		w->AddChild(first);
+		w->AddChild(second);
+	});
+	ASSERT_TRUE(driver::Type(second, "x"));
+	ASSERT_TRUE(window->Lock());
+	EXPECT_FALSE(first->IsFocus());
+	EXPECT_TRUE(second->IsFocus());
+	first->MakeFocus();
+	EXPECT_TRUE(first->IsFocus());
+	EXPECT_FALSE(second->IsFocus());
+	window->Unlock();
+}
+
+TEST_F(Controls, ArrowShortcutsTakeTheBareArrowKeys)
+{
+	BTextControl* field = new BTextControl(BRect(5, 5, 145, 25), "field", NULL, NULL, NULL);
+	RecordingWindow* window = ShowWindow(kFrame, "w", [field](BWindow* w) {
+		w->AddChild(field);
+		w->AddShortcut(B_DOWN_ARROW, 0, new BMessage('down'));
+		w->AddShortcut(B_UP_ARROW, 0, new BMessage('up!!'));
+	});
+	ASSERT_TRUE(driver::Type(field, "typed"));
+	ASSERT_TRUE(driver::PressKey(window, "Down"));
+	ASSERT_TRUE(driver::PressKey(window, "Down"));
+	ASSERT_TRUE(driver::PressKey(window, "Up"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(2u, fJournal.Of("w", 'down').size());
+	EXPECT_EQ(1u, fJournal.Of("w", 'up!!').size());
+	ASSERT_TRUE(window->Lock());
+	EXPECT_STREQ("typed", field->Text());
+	window->Unlock();
+}
+
 TEST_F(Controls, EnterInTheWindowInvokesTheDefaultButtonOnly)
 {
 	BTextControl* field = new BTextControl(BRect(5, 5, 145, 25), "field", NULL, "x", NULL);
