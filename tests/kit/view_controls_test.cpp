@@ -5,6 +5,7 @@
 
 #include <Button.h>
 #include <CheckBox.h>
+#include <List.h>
 #include <ListItem.h>
 #include <ListView.h>
 #include <MenuBar.h>
@@ -225,6 +226,68 @@ TEST_F(ListFixture, RowsFollowTheirTextsAndRemovingTheSelectedLastRowSelectsNoth
 	EXPECT_EQ(-1, Selection());
 	EXPECT_EQ(before + 1, Count('iSel'));
 	EXPECT_EQ(2, fList->CountItems());
+}
+
+// Rows added and taken out many at once show exactly as one by one would: texts, order and the
+// selection of the rows that stay; taking out the selected row tells the window.
+TEST_F(ListFixture, ManyRowsAddedAndRemovedAtOnceShowInOrderAndKeepTheSelection)
+{
+	auto shownRows = [this] {
+		std::vector<std::string> shown;
+		display::RunSync([this, &shown] {
+			QListWidget* list = WidgetFor<QListWidget>(fList);
+			for (int i = 0; i < list->count(); i++)
+				shown.push_back(list->item(i)->text().toStdString());
+		});
+		return shown;
+	};
+	BList added;
+	for (const char* name : {"delta", "epsilon", "zeta", "eta"}) {
+		fRows.push_back(new BStringItem(name));
+		added.AddItem(fRows.back());
+	}
+	ASSERT_TRUE(driver::ClickRow(fList, 1));
+	ASSERT_TRUE(fWindow->Lock());
+	ASSERT_TRUE(fList->AddList(&added));
+	// A row already in a list makes the whole call fail, with nothing added.
+	EXPECT_FALSE(fList->AddList(&added));
+	EXPECT_EQ(7, fList->CountItems());
+	EXPECT_EQ(fRows[4], fList->ItemAt(4));
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::WaitForLooper(fWindow));
+	EXPECT_EQ(shownRows(), std::vector<std::string>(
+	                           {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta"}));
+	// The added rows are rows like the others: selectable, and renamed as they change.
+	ASSERT_TRUE(driver::ClickRow(fList, 5));
+	EXPECT_EQ(5, Selection());
+	ASSERT_TRUE(fWindow->Lock());
+	fRows[6]->SetText("theta");
+	fList->Invalidate();
+	fWindow->Unlock();
+
+	size_t before = Count('iSel');
+	ASSERT_TRUE(fWindow->Lock());
+	EXPECT_FALSE(fList->RemoveItems(5, 3));
+	EXPECT_FALSE(fList->RemoveItems(-1, 1));
+	ASSERT_TRUE(fList->RemoveItems(2, 2)); // gamma, delta
+	EXPECT_EQ(5, fList->CountItems());
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::WaitForLooper(fWindow));
+	EXPECT_EQ(shownRows(), std::vector<std::string>({"alpha", "beta", "epsilon", "zeta", "theta"}));
+	// zeta stays selected, now at 3, and nothing was said: the selection did not change.
+	EXPECT_EQ(3, Selection());
+	EXPECT_EQ(before, Count('iSel'));
+
+	ASSERT_TRUE(fWindow->Lock());
+	ASSERT_TRUE(fList->RemoveItems(2, 3));
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::WaitForLooper(fWindow));
+	EXPECT_EQ(shownRows(), std::vector<std::string>({"alpha", "beta"}));
+	EXPECT_EQ(-1, Selection());
+	EXPECT_EQ(before + 1, Count('iSel'));
+	for (size_t i = 2; i < fRows.size(); i++)
+		delete fRows[i];
+	fRows.resize(2);
 }
 
 TEST_F(Controls, MenuItemsAndTheirCtrlShortcutsReachTheWindow)
