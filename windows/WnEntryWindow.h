@@ -13,9 +13,11 @@ class BListView;
 class BMenu;
 class BMenuBar;
 class BStringView;
+class BTextControl;
 class BView;
 class WnEntry;
 class WnEntryCollection;
+class WnEntryFilter;
 class WnEntryItem;
 class WnEntryMerge;
 
@@ -30,6 +32,11 @@ public:
 	{
 		COPY_PAIR = 'cpyP', // "index": the pair whose value is copied
 		FIND_ENTRY = 'fndE',
+		// The find field: its text changed, Down and Up through the matches, Escape.
+		FIND_CHANGED = 'fndC',
+		FIND_NEXT = 'fndN',
+		FIND_PREVIOUS = 'fndP',
+		FIND_CLEAR = 'fndX',
 		UNDO = 'undo',
 		// An undo step that removes the entry "name" again (it was new).
 		UNDO_ADDED = 'unAd',
@@ -65,6 +72,19 @@ public:
 	void RemoveEntry();
 	void CopyPair(int32 index);
 	void FindEntry();
+
+	// The find field above the list (WnEntryWindowFind.cpp): the rows show only the entries
+	// it finds.
+	float AddFindField(float top);
+	void FindTextChanged();
+	void FindClear();
+	// Moves the selection by one row, down (1) or up (-1).
+	void FindStep(int32 step);
+	bool IsShown(WnEntry* entry);
+	// Keeps only the rows whose entries the filter still finds: typing on looks only there.
+	void NarrowEntryItems();
+	// Row i shows the i-th of the entries; rows beyond them go, missing ones are added at once.
+	void ShowEntryItems(WnEntry** entries, int32 count);
 	// Puts the entries back as they were before the latest change not yet undone.
 	void Undo();
 	// Takes in another version of the entries, through merge: three ways against base, or two
@@ -121,6 +141,9 @@ private:
 	BList fPasteButtons;
 	BListView* fEntryList;
 	BStringView* fEntryString;
+	BTextControl* fFindControl;
+	// What the find field finds; NULL or empty: every entry.
+	WnEntryFilter* fFilter;
 	// The status line under the window's content; it says that a value was copied.
 	BStringView* fStatus;
 	// A change was made and the application is not told yet.
