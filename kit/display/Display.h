@@ -161,7 +161,7 @@ Row* ListInsert(Peer* list, int32 index, const std::string& text);
 void ListRemove(Peer* list, int32 index, Row* row);
 // Many rows at once, in one change of the widget's model: a filtered list of 100,000 rows
 // changes in one step instead of one per row.
-std::vector<Row*> ListInsertMany(Peer* list, int32 index, const std::vector<std::string>& texts);
+std::vector<Row*> ListInsertMany(Peer* list, int32 index, std::vector<std::string> texts);
 void ListRemoveMany(Peer* list, int32 index, const std::vector<Row*>& rows);
 void RowSetText(Row* row, const std::string& text);
 void ListSelect(Peer* list, int32 index, bool extend);

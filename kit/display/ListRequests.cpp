@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <utility>
 
 namespace display {
 
@@ -63,13 +64,13 @@ void ListRemove(Peer* list, int32 index, Row* row)
 	});
 }
 
-std::vector<Row*> ListInsertMany(Peer* list, int32 index, const std::vector<std::string>& texts)
+std::vector<Row*> ListInsertMany(Peer* list, int32 index, std::vector<std::string> texts)
 {
 	std::vector<Row*> rows;
 	rows.reserve(texts.size());
 	for (size_t i = 0; i < texts.size(); i++)
 		rows.push_back(new Row);
-	Command([list, index, texts, rows] {
+	Command([list, index, texts = std::move(texts), rows] {
 		if (QListWidget* widget = WidgetAs<QListWidget>(list)) {
 			QStringList shown;
 			shown.reserve((qsizetype)texts.size());
@@ -105,7 +106,20 @@ void ListRemoveMany(Peer* list, int32 index, const std::vector<Row*>& rows)
 			{
 				QSignalBlocker blockList(widget);
 				QSignalBlocker blockSelection(widget->selectionModel());
-				widget->model()->removeRows(index, count);
+				if (index + count == widget->count() && count > index) {
+					// The model takes out row by row from the same place, moving every row
+					// after it each time; when most go, the few that stay are taken out from
+					// the front (cheap), the rest cleared at once, and the few put back.
+					std::vector<QListWidgetItem*> kept;
+					kept.reserve(index);
+					for (int i = 0; i < index; i++)
+						kept.push_back(widget->takeItem(0));
+					widget->clear();
+					for (QListWidgetItem* item : kept)
+						widget->addItem(item);
+				} else {
+					widget->model()->removeRows(index, count);
+				}
 				widget->selectionModel()->clearSelection();
 				for (QListWidgetItem* item : selected)
 					item->setSelected(true);

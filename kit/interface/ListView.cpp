@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -129,7 +130,8 @@ bool BListView::AddList(BList* items)
 		item->fRow = NULL;
 	}
 	if (Private()->fPeer != NULL && count > 0) {
-		std::vector<display::Row*> rows = display::ListInsertMany(Private()->fPeer, index, texts);
+		std::vector<display::Row*> rows =
+		    display::ListInsertMany(Private()->fPeer, index, std::move(texts));
 		for (int32 i = 0; i < count; i++)
 			fItems[index + i]->fRow = rows[i];
 	}
