@@ -84,6 +84,7 @@ WnEntryPropertiesWindow::WnEntryPropertiesWindow(BRect frame, BWindow* parent)
 	AddChild(fBackground);
 	fBackground->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	AddViews();
+	AddSecretShortcut();
 
 	// Escape is Cancel, as in any dialog.
 	BMessage* escape = new (std::nothrow) BMessage(CANCEL_INVOKED);
@@ -187,6 +188,7 @@ float WnEntryPropertiesWindow::AddKeyValueControls(float top, const char* key, c
 	fBackground->AddChild(valueControl);
 	fKeyControls[fRowCount] = keyControl;
 	fValueControls[fRowCount] = valueControl;
+	WatchKey(keyControl, fRowCount);
 	fRowCount++;
 	return top + 20;
 }
@@ -238,6 +240,7 @@ void WnEntryPropertiesWindow::ClearControls()
 	// After the fields: they no longer lend its texts.
 	delete fEntry;
 	fEntry = NULL;
+	HideSecretValues();
 }
 
 void WnEntryPropertiesWindow::SetFieldText(BTextControl* control, const char* text,
@@ -321,6 +324,7 @@ void WnEntryPropertiesWindow::ConfigureForEntry(BMessage* entryMessage)
 			free(valueCopy);
 		}
 	}
+	HideSecretValues();
 }
 
 BMessage* WnEntryPropertiesWindow::EntryMessage() const
@@ -403,6 +407,15 @@ void WnEntryPropertiesWindow::MessageReceived(BMessage* message)
 		break;
 	case CANCEL_INVOKED:
 		CancelInvoked();
+		break;
+	case KEY_CHANGED: {
+		int32 row;
+		if (message->FindInt32("row", &row) == B_OK)
+			HideSecretValue(row);
+		break;
+	}
+	case TOGGLE_HIDDEN:
+		ToggleFocusedValue();
 		break;
 	default:
 		BWindow::MessageReceived(message);

@@ -31,6 +31,11 @@ private:
 	{
 		ROW_COUNT = 5
 	};
+	enum
+	{
+		KEY_CHANGED = 'kyCh', // "row": a key field the user changed
+		TOGGLE_HIDDEN = 'tgHd'
+	};
 
 	void AddViews();
 	float AddFullWidthTextControl(float top, const char* caption, BTextControl** control,
@@ -52,6 +57,14 @@ private:
 	void CancelInvoked();
 	// Tells the user, in a window of its own, why OK did not close the dialog.
 	void Tell(const char* text);
+
+	// Hidden values (WnEntryPropertiesSecrets.cpp): the value of a key that names a secret
+	// shows as dots; Ctrl+H shows or hides the focused value.
+	void WatchKey(BTextControl* keyControl, int32 row);
+	void AddSecretShortcut();
+	void HideSecretValue(int32 row);
+	void HideSecretValues();
+	void ToggleFocusedValue();
 
 	BView* fBackground;
 	BWindow* fParentWindow;
