@@ -34,7 +34,7 @@ public:
 		NO_MEMORY
 	};
 
-	static const int32 kMaxPeriod = 3600;
+	static constexpr int32 kMaxPeriod = 3600;
 
 	WnOneTimeCode();
 	~WnOneTimeCode();
