@@ -189,6 +189,7 @@ float WnEntryPropertiesWindow::AddKeyValueControls(float top, const char* key, c
 	fKeyControls[fRowCount] = keyControl;
 	fValueControls[fRowCount] = valueControl;
 	WatchKey(keyControl, fRowCount);
+	AddGenerateCommands(valueControl, fRowCount);
 	fRowCount++;
 	return top + 20;
 }
@@ -416,6 +417,17 @@ void WnEntryPropertiesWindow::MessageReceived(BMessage* message)
 	}
 	case TOGGLE_HIDDEN:
 		ToggleFocusedValue();
+		break;
+	case GENERATE: {
+		int32 row;
+		if (message->FindInt32("row", &row) == B_OK)
+			OpenGenerator(row);
+		else
+			GenerateForFocusedValue();
+		break;
+	}
+	case 'genP': // WnGenerateWindow::GENERATED
+		TakeGenerated(message);
 		break;
 	default:
 		BWindow::MessageReceived(message);

@@ -34,7 +34,9 @@ private:
 	enum
 	{
 		KEY_CHANGED = 'kyCh', // "row": a key field the user changed
-		TOGGLE_HIDDEN = 'tgHd'
+		TOGGLE_HIDDEN = 'tgHd',
+		GENERATE = 'gnrt' // "row" when asked from a field's menu, else the focused value
+
 	};
 
 	void AddViews();
@@ -65,6 +67,13 @@ private:
 	void HideSecretValue(int32 row);
 	void HideSecretValues();
 	void ToggleFocusedValue();
+
+	// Generated passwords (WnEntryPropertiesGenerate.cpp): Ctrl+G, or the value field's
+	// context menu, opens "Generate Password" for that field; its password lands there.
+	void AddGenerateCommands(BTextControl* valueControl, int32 row);
+	void OpenGenerator(int32 row);
+	void GenerateForFocusedValue();
+	void TakeGenerated(BMessage* message);
 
 	BView* fBackground;
 	BWindow* fParentWindow;

@@ -39,6 +39,7 @@ enum
 	KIT_MENU_ITEM = '_kMI',    // a menu item was chosen (or its shortcut pressed)
 	KIT_SHORTCUT = '_kSC',     // a window's shortcut was pressed ("id": the shortcut's id)
 	KIT_MODIFIED = '_kMD',     // the user changed a text control's text
+	KIT_CONTEXT_ITEM = '_kCI', // the program's item of a text control's context menu chosen
 };
 
 // Starts the display thread (once per application object) and returns when Qt is up. A
@@ -118,6 +119,7 @@ struct ViewParams
 	bool enabled = true;
 	float divider = 0;
 	bool hideTyping = false; // a text control's field shows bullets
+	std::string contextItem; // a text control's own item atop its context menu; "" for none
 	bool checked = false;    // a check box is ticked
 	bool scrollHorizontal = false;
 	bool scrollVertical = false;
@@ -145,6 +147,8 @@ void ViewSetAccessible(Peer* view, const std::string& name, const std::string& t
 void ViewMakeFocus(Peer* view, bool focus);
 // Whether the view (a text control: its edit field) has the focus of its window.
 bool ViewIsFocus(Peer* view);
+// The item the program puts atop a text control's context menu ("": none).
+void TextSetContextItem(Peer* control, const std::string& label);
 
 // Shows the text (UTF-8; bytes that are not are shown as replacement characters) and marks
 // the field as not edited by the user. The field takes text of any length.

@@ -83,6 +83,7 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 		// Only what the user types: the program's own setText() is no modification.
 		QObject::connect(control->Edit(), &QLineEdit::textEdited,
 		                 [token, id] { PostEvent(token, KIT_MODIFIED, id); });
+		control->SetContextItem(FromUtf8(params.contextItem), token, id);
 		return control;
 	}
 	case VIEW_STRING: {
@@ -277,6 +278,13 @@ bool TextEdited(Peer* control, std::string* text)
 		if (edited)
 			*text = edit->text().toUtf8().toStdString();
 		return edited;
+	});
+}
+
+void TextSetContextItem(Peer* control, const std::string& label)
+{
+	CommandOn<TextControlWidget>(control, [control, label](TextControlWidget* widget) {
+		widget->SetContextItem(FromUtf8(label), control->token, control->id);
 	});
 }
 

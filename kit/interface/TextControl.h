@@ -36,11 +36,18 @@ public:
 	virtual void SetModificationMessage(BMessage* message);
 	BMessage* ModificationMessage() const;
 
+	// An item of the program's at the top of the field's context menu (beside cut, copy and
+	// paste): choosing it sends the message to the target. The control owns the message;
+	// NULL takes the item away.
+	void SetContextMenuItem(const char* label, BMessage* message);
+
 private:
 	friend class BWindow;
 
 	// The user changed the text.
 	void Modified();
+	// The user chose the program's context menu item.
+	void ContextItemChosen();
 
 	virtual void DescribeWidget(display::ViewParams& params) const;
 
@@ -53,6 +60,8 @@ private:
 	mutable char* fEditedText;
 	float fDivider;
 	BMessage* fModificationMessage;
+	BMessage* fContextMessage;
+	char* fContextLabel;
 	mutable BTextView fTextView;
 };
 

@@ -217,6 +217,13 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				control->Modified();
 		}
 		return;
+	case display::KIT_CONTEXT_ITEM:
+		if (message->FindInt32("id", &id) == B_OK) {
+			BView* view = fWindowPrivate->fRoot->Private()->FindById(id);
+			if (BTextControl* control = dynamic_cast<BTextControl*>(view))
+				control->ContextItemChosen();
+		}
+		return;
 	case kMirrorMenus:
 		MirrorMenus(fWindowPrivate->fRoot);
 		return;

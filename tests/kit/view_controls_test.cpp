@@ -17,13 +17,16 @@
 #include "Widgets.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -1056,6 +1059,56 @@ TEST_F(Controls, ArrowShortcutsTakeTheBareArrowKeys)
 	ASSERT_TRUE(window->Lock());
 	EXPECT_STREQ("typed", field->Text());
 	window->Unlock();
+}
+
+// The program's item atop a field's context menu: the field's own items stay below it, and
+// choosing it sends the control's message to the window.
+TEST_F(Controls, AContextMenuItemOfTheProgramSendsItsMessage)
+{
+	BTextControl* field = new BTextControl(BRect(5, 5, 145, 25), "field", NULL, "x", NULL);
+	field->SetContextMenuItem("Generate…", new BMessage('ctxI'));
+	RecordingWindow* window = ShowWindow(kFrame, "w", [field](BWindow* w) { w->AddChild(field); });
+	ASSERT_TRUE(driver::Type(field, "abc"));
+
+	auto openMenu = [field]() {
+		QStringList labels;
+		display::RunSync([field, &labels] {
+			QLineEdit* edit = WidgetFor<display::TextControlWidget>(field)->Edit();
+			QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+			                        edit->mapToGlobal(QPoint(5, 5)));
+			QApplication::sendEvent(edit, &event);
+			QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+			if (menu == nullptr)
+				return;
+			for (QAction* action : menu->actions()) {
+				if (!action->isSeparator())
+					labels << action->text();
+			}
+			if (!menu->actions().isEmpty() && menu->actions().first()->text() == "Generate…")
+				menu->actions().first()->trigger();
+			menu->close();
+		});
+		return labels;
+	};
+	QStringList labels = openMenu();
+	ASSERT_FALSE(labels.isEmpty());
+	EXPECT_EQ("Generate…", labels.first());
+	EXPECT_GT(labels.size(), 3) << "the field's own items are gone";
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(1u, fJournal.Of("w", 'ctxI').size());
+
+	// Taken away, the menu is the field's own again.
+	ASSERT_TRUE(window->Lock());
+	field->SetContextMenuItem(NULL, NULL);
+	window->Unlock();
+	ASSERT_TRUE(driver::Settle());
+	bool custom = true;
+	display::RunSync([field, &custom] {
+		custom = WidgetFor<display::TextControlWidget>(field)->Edit()->contextMenuPolicy() ==
+		         Qt::CustomContextMenu;
+	});
+	EXPECT_FALSE(custom);
+	EXPECT_EQ(1u, fJournal.Of("w", 'ctxI').size());
 }
 
 TEST_F(Controls, EnterInTheWindowInvokesTheDefaultButtonOnly)
