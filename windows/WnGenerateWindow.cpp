@@ -95,9 +95,10 @@ float WnGenerateWindow::AddKindBox(float top, const char* name, const char* labe
 {
 	if (fBoxCount >= 4)
 		return top;
-	BCheckBox* box =
-	    new (std::nothrow) BCheckBox(BRect(5, top, Bounds().right - 5, top + 20), name, label, NULL,
-	                                 B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	// As wide as its label: a click beside the label would not reach the box.
+	BRect frame(5, top, 5 + fBackground->StringWidth(label) + 30, top + 20);
+	BCheckBox* box = new (std::nothrow) BCheckBox(
+	    frame, name, label, NULL, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	if (box == NULL)
 		return top + 20;
 	box->SetValue((fGenerator.Kinds() & kind) != 0 ? 1 : 0);
