@@ -108,15 +108,22 @@ void ListRemoveMany(Peer* list, int32 index, const std::vector<Row*>& rows)
 				QSignalBlocker blockSelection(widget->selectionModel());
 				if (index + count == widget->count() && count > index) {
 					// The model takes out row by row from the same place, moving every row
-					// after it each time; when most go, the few that stay are taken out from
-					// the front (cheap), the rest cleared at once, and the few put back.
-					std::vector<QListWidgetItem*> kept;
+					// after it each time; when most go, all are cleared at once and the few
+					// that stay are made again in one insertion, their handles following.
+					QStringList kept;
 					kept.reserve(index);
 					for (int i = 0; i < index; i++)
-						kept.push_back(widget->takeItem(0));
+						kept.append(widget->item(i)->text());
+					std::vector<int> keptSelected;
+					for (QListWidgetItem* item : selected)
+						keptSelected.push_back(widget->row(item));
+					selected.clear();
 					widget->clear();
-					for (QListWidgetItem* item : kept)
-						widget->addItem(item);
+					widget->insertItems(0, kept);
+					for (int i = 0; i < index && i < (int)list->rows.size(); i++)
+						list->rows[i]->item = widget->item(i);
+					for (int row : keptSelected)
+						selected.append(widget->item(row));
 				} else {
 					widget->model()->removeRows(index, count);
 				}

@@ -291,6 +291,36 @@ TEST_F(ListFixture, ManyRowsAddedAndRemovedAtOnceShowInOrderAndKeepTheSelection)
 	for (size_t i = 2; i < fRows.size(); i++)
 		delete fRows[i];
 	fRows.resize(2);
+
+	// Most rows going at once, the selected one staying: it stays selected, unsaid.
+	BList more;
+	for (const char* name : {"x", "y", "z"}) {
+		fRows.push_back(new BStringItem(name));
+		more.AddItem(fRows.back());
+	}
+	ASSERT_TRUE(fWindow->Lock());
+	ASSERT_TRUE(fList->AddList(&more));
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::ClickRow(fList, 0));
+	before = Count('iSel');
+	ASSERT_TRUE(fWindow->Lock());
+	ASSERT_TRUE(fList->RemoveItems(1, 4));
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::WaitForLooper(fWindow));
+	EXPECT_EQ(shownRows(), std::vector<std::string>({"alpha"}));
+	EXPECT_EQ(0, Selection());
+	EXPECT_TRUE(fRows[0]->IsSelected());
+	EXPECT_EQ(before, Count('iSel'));
+	// The row kept is still the list's: its text follows.
+	ASSERT_TRUE(fWindow->Lock());
+	fRows[0]->SetText("aleph");
+	fList->Invalidate();
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::WaitForLooper(fWindow));
+	EXPECT_EQ(shownRows(), std::vector<std::string>({"aleph"}));
+	for (size_t i = 1; i < fRows.size(); i++)
+		delete fRows[i];
+	fRows.resize(1);
 }
 
 TEST_F(Controls, MenuItemsAndTheirCtrlShortcutsReachTheWindow)
