@@ -78,6 +78,8 @@ public:
 	float AddFindField(float top);
 	void FindTextChanged();
 	void FindClear();
+	// An entry the user just saved is shown, the find text cleared when it hides the entry.
+	void RevealEntryNamed(const char* name);
 	// Moves the selection by one row, down (1) or up (-1).
 	void FindStep(int32 step);
 	bool IsShown(WnEntry* entry);

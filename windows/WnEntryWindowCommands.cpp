@@ -158,6 +158,7 @@ void WnEntryWindow::AddEntry(BMessage* entryMessage)
 	fEntries->AddEntry(entry);
 	SynchronizeEntryItems();
 	StateChanged();
+	RevealEntryNamed(name);
 	SelectEntryNamed(name);
 }
 

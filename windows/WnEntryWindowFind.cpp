@@ -110,6 +110,17 @@ void WnEntryWindow::FindClear()
 	free(name);
 }
 
+void WnEntryWindow::RevealEntryNamed(const char* name)
+{
+	if (fFilter == NULL || EntryItemNamed(name) != NULL)
+		return;
+	delete fFilter;
+	fFilter = NULL;
+	if (fFindControl != NULL)
+		fFindControl->SetText(NULL);
+	SynchronizeEntryItems();
+}
+
 void WnEntryWindow::FindStep(int32 step)
 {
 	if (fEntryList == NULL || fEntryList->CountItems() == 0)

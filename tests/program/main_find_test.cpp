@@ -227,4 +227,39 @@ TEST_F(MainFind, AChangedEntryIsShownOrHiddenByTheFilter)
 	EXPECT_EQ(CountText(fWindow), "1 of 6 items");
 }
 
+TEST_F(MainFind, AnEntrySavedInTheEditorIsShownEvenWhenTheFindTextHidesIt)
+{
+	StartWith(Entries());
+	TypeFind("bank");
+	ASSERT_EQ(RowTexts(fWindow), (Texts{"bank"}));
+	// Changed and kept under the filter: the text stays.
+	ASSERT_TRUE(driver::ChooseMenuItem(fWindow, "Change"));
+	ASSERT_TRUE(driver::Settle());
+	BWindow* editor = Editor();
+	ASSERT_NE(editor, nullptr);
+	std::vector<BView*> values = ViewsNamed(editor, "textctrl:value");
+	ASSERT_FALSE(values.empty());
+	ASSERT_TRUE(driver::Type(dynamic_cast<BTextControl*>(values[0]), "b2"));
+	ASSERT_TRUE(driver::Click(editor, "button:OK"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(RowTexts(fWindow), (Texts{"bank"}));
+	EXPECT_EQ(FirstShownValue(), "b2");
+
+	// A new entry the text does not find: the text goes, and the entry is shown selected.
+	ASSERT_TRUE(driver::ChooseMenuItem(fWindow, "Add"));
+	ASSERT_TRUE(driver::Settle());
+	editor = Editor();
+	ASSERT_NE(editor, nullptr);
+	ASSERT_TRUE(
+	    driver::Type(dynamic_cast<BTextControl*>(ViewsNamed(editor, "text:name")[0]), "zebra"));
+	ASSERT_TRUE(driver::Click(editor, "button:OK"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(RowTexts(fWindow).size(), 7u);
+	EXPECT_EQ(SelectedName(), "zebra");
+	EXPECT_EQ(CountText(fWindow), "7 items");
+	ASSERT_TRUE(fWindow->Lock());
+	EXPECT_STREQ(FindField()->Text(), "");
+	fWindow->Unlock();
+}
+
 } // namespace
