@@ -18,6 +18,7 @@ public:
 	status_t EntryNamed(const char* name, WnEntry** entry, unsigned long* index);
 	status_t RemoveEntry(const char* name);
 	WnEntry* EntryAt(unsigned long index);
+	int32 CountEntries() const { return fEntries.CountItems(); }
 	void DeleteEntries();
 
 	int WriteTo(WnXmlStreamI& stream) const;

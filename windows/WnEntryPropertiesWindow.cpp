@@ -118,6 +118,7 @@ WnEntryPropertiesWindow::WnEntryPropertiesWindow(BRect frame, BWindow* parent)
 	AddChild(fBackground);
 	fBackground->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	AddViews();
+	AddSecretShortcut();
 	AddKeys();
 	// Only the width grows: it is what long names and values need.
 	float height = Bounds().Height();
@@ -241,6 +242,8 @@ float WnEntryPropertiesWindow::AddKeyValueControls(float top, const char* key, c
 	fBackground->AddChild(valueControl);
 	fKeyControls[fRowCount] = keyControl;
 	fValueControls[fRowCount] = valueControl;
+	WatchKey(keyControl, fRowCount);
+	AddGenerateCommands(valueControl, fRowCount);
 	fRowCount++;
 	return top + 20;
 }
@@ -294,6 +297,7 @@ void WnEntryPropertiesWindow::ClearControls()
 	// After the fields: they no longer lend its texts.
 	delete fEntry;
 	fEntry = NULL;
+	HideSecretValues();
 }
 
 void WnEntryPropertiesWindow::SetFieldText(BTextControl* control, const char* text,
@@ -378,6 +382,7 @@ void WnEntryPropertiesWindow::ConfigureForEntry(BMessage* entryMessage)
 			free(valueCopy);
 		}
 	}
+	HideSecretValues();
 }
 
 BMessage* WnEntryPropertiesWindow::EntryMessage() const
@@ -544,6 +549,26 @@ void WnEntryPropertiesWindow::MessageReceived(BMessage* message)
 		break;
 	case DISCARD_ANSWER:
 		DiscardAnswered(message);
+		break;
+	case KEY_CHANGED: {
+		int32 row;
+		if (message->FindInt32("row", &row) == B_OK)
+			HideSecretValue(row);
+		break;
+	}
+	case TOGGLE_HIDDEN:
+		ToggleFocusedValue();
+		break;
+	case GENERATE: {
+		int32 row;
+		if (message->FindInt32("row", &row) == B_OK)
+			OpenGenerator(row);
+		else
+			GenerateForFocusedValue();
+		break;
+	}
+	case 'genP': // WnGenerateWindow::GENERATED
+		TakeGenerated(message);
 		break;
 	default:
 		BWindow::MessageReceived(message);

@@ -33,6 +33,13 @@ private:
 	{
 		ROW_COUNT = 5
 	};
+	enum
+	{
+		KEY_CHANGED = 'kyCh', // "row": a key field the user changed
+		TOGGLE_HIDDEN = 'tgHd',
+		GENERATE = 'gnrt' // "row" when asked from a field's menu, else the focused value
+
+	};
 
 	void AddViews();
 	float AddFullWidthTextControl(float top, const char* caption, BTextControl** control,
@@ -61,6 +68,21 @@ private:
 	void DiscardAnswered(BMessage* answer);
 	// Tells the user, in a window of its own, why OK did not close the dialog.
 	void Tell(const char* text);
+
+	// Hidden values (WnEntryPropertiesSecrets.cpp): the value of a key that names a secret
+	// shows as dots; Ctrl+H shows or hides the focused value.
+	void WatchKey(BTextControl* keyControl, int32 row);
+	void AddSecretShortcut();
+	void HideSecretValue(int32 row);
+	void HideSecretValues();
+	void ToggleFocusedValue();
+
+	// Generated passwords (WnEntryPropertiesGenerate.cpp): Ctrl+G, or the value field's
+	// context menu, opens "Generate Password" for that field; its password lands there.
+	void AddGenerateCommands(BTextControl* valueControl, int32 row);
+	void OpenGenerator(int32 row);
+	void GenerateForFocusedValue();
+	void TakeGenerated(BMessage* message);
 
 	BView* fBackground;
 	BWindow* fParentWindow;

@@ -56,7 +56,8 @@ static void DescribePasteButton(BButton* button, const char* key)
 WnEntryWindow::WnEntryWindow(BRect frame)
     : WnWindow(frame, "WnEntryWindow", B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
                B_NOT_ZOOMABLE | B_WILL_ACCEPT_FIRST_CLICK, B_CURRENT_WORKSPACE),
-      fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL), fStatus(NULL),
+      fBackground(NULL), fEntries(NULL), fEntryList(NULL), fEntryString(NULL),
+      fFindControl(NULL), fFilter(NULL), fStatus(NULL),
       fChangePending(false), fEntryMenu(NULL), fCopyMenu(NULL), fFileMenu(NULL),
       fUndoSteps(kUndoLimit), fClearRunner(NULL), fClearTicks(0), fClearTick(0), fCopiedKey(NULL),
       fImportPanel(NULL), fExportPanel(NULL)
@@ -166,7 +167,8 @@ BPoint WnEntryWindow::AddEntryList()
 	BRect bounds = Bounds();
 	BPoint failed(172, bounds.bottom - 67);
 
-	BRect listFrame(5, labelHeight + 6, 172, bounds.bottom - 80 - labelHeight - 1);
+	float listTop = AddFindField(labelHeight + 6) + 5;
+	BRect listFrame(5, listTop, 172, bounds.bottom - 80 - labelHeight - 1);
 	BListView* list = new (std::nothrow)
 	    BListView(listFrame, "EntryList", B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES,
 	              B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);

@@ -15,9 +15,11 @@ class BMenu;
 class BMenuBar;
 class BMessageRunner;
 class BStringView;
+class BTextControl;
 class BView;
 class WnEntry;
 class WnEntryCollection;
+class WnEntryFilter;
 class WnEntryItem;
 class WnEntryMerge;
 
@@ -32,6 +34,11 @@ public:
 	{
 		COPY_PAIR = 'cpyP', // "index": the pair whose value is copied
 		FIND_ENTRY = 'fndE',
+		// The find field: its text changed, Down and Up through the matches, Escape.
+		FIND_CHANGED = 'fndC',
+		FIND_NEXT = 'fndN',
+		FIND_PREVIOUS = 'fndP',
+		FIND_CLEAR = 'fndX',
 		UNDO = 'undo',
 		// An undo step that removes the entry "name" again (it was new).
 		UNDO_ADDED = 'unAd',
@@ -79,6 +86,21 @@ public:
 	void RemoveEntry();
 	void CopyPair(int32 index);
 	void FindEntry();
+
+	// The find field above the list (WnEntryWindowFind.cpp): the rows show only the entries
+	// it finds.
+	float AddFindField(float top);
+	void FindTextChanged();
+	void FindClear();
+	// An entry the user just saved is shown, the find text cleared when it hides the entry.
+	void RevealEntryNamed(const char* name);
+	// Moves the selection by one row, down (1) or up (-1).
+	void FindStep(int32 step);
+	bool IsShown(WnEntry* entry);
+	// Keeps only the rows whose entries the filter still finds: typing on looks only there.
+	void NarrowEntryItems();
+	// Row i shows the i-th of the entries; rows beyond them go, missing ones are added at once.
+	void ShowEntryItems(WnEntry** entries, int32 count);
 	// Puts the entries back as they were before the latest change not yet undone.
 	void Undo();
 	// Takes in another version of the entries, through merge: three ways against base, or two
@@ -103,6 +125,8 @@ public:
 	void ClearCountdownTick();
 	// In the status line of an empty list: how to add an entry.
 	void UpdateEmptyHint();
+	// The current code of a one-time code URI, told with how long it holds.
+	void CopyOneTimeCode(const char* uri);
 	void GoWeb() const;
 	// Enables the "Entry" menu's items as the buttons are, and lists the pairs under "Copy".
 	void UpdateEntryMenu(WnEntry* entry, bool selection);
@@ -153,6 +177,9 @@ private:
 	BList fPasteButtons;
 	BListView* fEntryList;
 	BStringView* fEntryString;
+	BTextControl* fFindControl;
+	// What the find field finds; NULL or empty: every entry.
+	WnEntryFilter* fFilter;
 	// The status line under the window's content; it says that a value was copied.
 	BStringView* fStatus;
 	// A change was made and the application is not told yet.

@@ -64,6 +64,16 @@ void WnEntryWindow::MessageReceived(BMessage* message)
 	case FIND_ENTRY:
 		FindEntry();
 		break;
+	case FIND_CHANGED:
+		FindTextChanged();
+		break;
+	case FIND_NEXT:
+	case FIND_PREVIOUS:
+		FindStep(message->what == FIND_NEXT ? 1 : -1);
+		break;
+	case FIND_CLEAR:
+		FindClear();
+		break;
 	case WnApplication::kAskProtect:
 	case WnApplication::kAskChange:
 	case WnApplication::kAskRemove:
@@ -155,6 +165,7 @@ void WnEntryWindow::AddEntry(BMessage* entryMessage)
 	fEntries->AddEntry(entry);
 	SynchronizeEntryItems();
 	StateChanged();
+	RevealEntryNamed(name);
 	SelectEntryNamed(name);
 }
 
@@ -205,13 +216,6 @@ void WnEntryWindow::CopyPair(int32 index)
 	if (entry == NULL || index < 0 || entry->KeyValueAt(index, &key, &value) != B_OK)
 		return;
 	CopyValue(key, value);
-}
-
-void WnEntryWindow::FindEntry()
-{
-	// The list's type-ahead then finds the entry by its first letters.
-	if (fEntryList != NULL)
-		fEntryList->MakeFocus(true);
 }
 
 BMessage* WnEntryWindow::UndoStepFor(const char* name)

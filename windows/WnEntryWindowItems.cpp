@@ -5,12 +5,16 @@
 #include <ListView.h>
 #include <StringView.h>
 
+#include <Catalog.h>
+
 #include "WnEntry.h"
 #include "WnEntryCollection.h"
+#include "WnEntryFilter.h"
 #include "WnEntryItem.h"
 
 #include <new>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <Catalog.h>
@@ -23,10 +27,28 @@ void WnEntryWindow::SynchronizeEntryItems()
 	if (fEntryList == NULL || fEntries == NULL)
 		return;
 
+	// The entries the find field lets through, shown in one step.
+	int32 total = fEntries->CountEntries();
+	WnEntry** shown = (WnEntry**)malloc(sizeof(WnEntry*) * (total > 0 ? total : 1));
+	if (shown != NULL) {
+		int32 count = 0;
+		for (int32 index = 0; index < total; index++) {
+			WnEntry* entry = fEntries->EntryAt(index);
+			if (IsShown(entry))
+				shown[count++] = entry;
+		}
+		ShowEntryItems(shown, count);
+		free(shown);
+		return;
+	}
+
 	// Rows are reused by position; only their texts change.
 	int32 index = 0;
+	int32 row = 0;
 	for (WnEntry* entry; (entry = fEntries->EntryAt(index)) != NULL; index++) {
-		WnEntryItem* item = dynamic_cast<WnEntryItem*>(fEntryList->ItemAt(index));
+		if (!IsShown(entry))
+			continue;
+		WnEntryItem* item = dynamic_cast<WnEntryItem*>(fEntryList->ItemAt(row++));
 		if (item != NULL) {
 			item->Synchronize(entry);
 			continue;
@@ -35,7 +57,7 @@ void WnEntryWindow::SynchronizeEntryItems()
 		if (item != NULL && !fEntryList->AddItem(item))
 			delete item;
 	}
-	while (BListItem* surplus = fEntryList->RemoveItem(index))
+	while (BListItem* surplus = fEntryList->RemoveItem(row))
 		delete surplus;
 
 	fEntryList->Invalidate();
@@ -61,7 +83,10 @@ void WnEntryWindow::SetEntryString()
 	}
 	long count = fEntryList->CountItems();
 	char text[64];
-	if (count == 1)
+	if (fFilter != NULL && !fFilter->IsEmpty() && fEntries != NULL)
+		snprintf(text, sizeof(text), B_TRANSLATE("%ld of %ld items"), count,
+		         (long)fEntries->CountEntries());
+	else if (count == 1)
 		snprintf(text, sizeof(text), "%s", B_TRANSLATE("1 item"));
 	else
 		snprintf(text, sizeof(text), B_TRANSLATE("%ld items"), count);

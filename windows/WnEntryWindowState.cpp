@@ -4,6 +4,7 @@
 
 #include "WnApplication.h"
 #include "WnEntryCollection.h"
+#include "WnEntryFilter.h"
 #include "WnStateReader.h"
 #include "WnXmlStream.h"
 
@@ -23,6 +24,8 @@ WnEntryWindow::~WnEntryWindow()
 	DeleteEntryItems();
 	delete fEntries;
 	fEntries = NULL;
+	delete fFilter;
+	fFilter = NULL;
 	fPropertiesMessenger = BMessenger();
 }
 

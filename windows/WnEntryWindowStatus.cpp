@@ -2,6 +2,7 @@
 // how to begin while the list is empty.
 
 #include "WnEntryWindow.h"
+#include "WnOneTimeCode.h"
 
 #include <Catalog.h>
 #include <Clipboard.h>
@@ -37,6 +38,14 @@ static void show_countdown(BStringView* status, const char* key, bigtime_t left)
 
 void WnEntryWindow::CopyValue(const char* key, const char* value)
 {
+	if (WnOneTimeCode::IsCodeUri(value)) {
+		// The code's own line says how long it holds; no earlier countdown talks over it.
+		delete fClearRunner;
+		fClearRunner = NULL;
+		fClearTicks = 0;
+		CopyOneTimeCode(value);
+		return;
+	}
 	if (!CopyString(value))
 		return;
 	// A new copy starts the countdown again: the clear comes that long after the latest one.

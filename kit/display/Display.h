@@ -38,6 +38,8 @@ enum
 	KIT_LIST_INVOKED = '_kLI', // a list row was double-clicked, or Enter pressed on it
 	KIT_MENU_ITEM = '_kMI',    // a menu item was chosen (or its shortcut pressed)
 	KIT_SHORTCUT = '_kSC',     // a window's shortcut was pressed ("id": the shortcut's id)
+	KIT_MODIFIED = '_kMD',     // the user changed a text control's text
+	KIT_CONTEXT_ITEM = '_kCI', // the program's item of a text control's context menu chosen
 };
 
 // Who the display stands for, said before Open: the application's name (the title of its
@@ -124,6 +126,7 @@ struct ViewParams
 	bool enabled = true;
 	float divider = 0;
 	bool hideTyping = false; // a text control's field shows bullets
+	std::string contextItem; // a text control's own item atop its context menu; "" for none
 	bool checked = false;    // a check box is ticked
 	bool scrollHorizontal = false;
 	bool scrollVertical = false;
@@ -149,6 +152,10 @@ void ViewSetAccessible(Peer* view, const std::string& name, const std::string& t
 // Gives the view the keyboard focus of its window (a text control: its edit field), or takes
 // it away when the view holds it. It shows when the window is or becomes active.
 void ViewMakeFocus(Peer* view, bool focus);
+// Whether the view (a text control: its edit field) has the focus of its window.
+bool ViewIsFocus(Peer* view);
+// The item the program puts atop a text control's context menu ("": none).
+void TextSetContextItem(Peer* control, const std::string& label);
 
 // Shows the text (UTF-8; bytes that are not are shown as replacement characters) and marks
 // the field as not edited by the user. The field takes text of any length.
@@ -163,6 +170,10 @@ void TextSetHidden(Peer* control, bool hidden);
 
 Row* ListInsert(Peer* list, int32 index, const std::string& text);
 void ListRemove(Peer* list, int32 index, Row* row);
+// Many rows at once, in one change of the widget's model: a filtered list of 100,000 rows
+// changes in one step instead of one per row.
+std::vector<Row*> ListInsertMany(Peer* list, int32 index, std::vector<std::string> texts);
+void ListRemoveMany(Peer* list, int32 index, const std::vector<Row*>& rows);
 void RowSetText(Row* row, const std::string& text);
 void ListSelect(Peer* list, int32 index, bool extend);
 void ListDeselectAll(Peer* list);

@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <utility>
 
 namespace display {
 
@@ -60,6 +61,85 @@ void ListRemove(Peer* list, int32 index, Row* row)
 		if (found != list->rows.end())
 			list->rows.erase(found);
 		delete row;
+	});
+}
+
+std::vector<Row*> ListInsertMany(Peer* list, int32 index, std::vector<std::string> texts)
+{
+	std::vector<Row*> rows;
+	rows.reserve(texts.size());
+	for (size_t i = 0; i < texts.size(); i++)
+		rows.push_back(new Row);
+	Command([list, index, texts = std::move(texts), rows] {
+		if (QListWidget* widget = WidgetAs<QListWidget>(list)) {
+			QStringList shown;
+			shown.reserve((qsizetype)texts.size());
+			for (const std::string& text : texts)
+				shown.append(FromUtf8(text));
+			widget->insertItems(index, shown);
+			for (size_t i = 0; i < rows.size(); i++)
+				rows[i]->item = widget->item(index + (int)i);
+		}
+		list->rows.insert(list->rows.begin() + index, rows.begin(), rows.end());
+	});
+	return rows;
+}
+
+void ListRemoveMany(Peer* list, int32 index, const std::vector<Row*>& rows)
+{
+	Command([list, index, rows] {
+		QListWidget* widget = WidgetAs<QListWidget>(list);
+		int count = (int)rows.size();
+		if (widget != nullptr && count > 0 && HasRow(widget, index) &&
+		    HasRow(widget, index + count - 1)) {
+			// As for one row: the rows outside stay selected as they were, and the selection
+			// goes with the removed rows.
+			bool wasSelected = false;
+			QList<QListWidgetItem*> selected = widget->selectedItems();
+			for (qsizetype i = selected.size() - 1; i >= 0; i--) {
+				int row = widget->row(selected[i]);
+				if (row >= index && row < index + count) {
+					wasSelected = true;
+					selected.removeAt(i);
+				}
+			}
+			{
+				QSignalBlocker blockList(widget);
+				QSignalBlocker blockSelection(widget->selectionModel());
+				if (index + count == widget->count() && count > index) {
+					// The model takes out row by row from the same place, moving every row
+					// after it each time; when most go, all are cleared at once and the few
+					// that stay are made again in one insertion, their handles following.
+					QStringList kept;
+					kept.reserve(index);
+					for (int i = 0; i < index; i++)
+						kept.append(widget->item(i)->text());
+					std::vector<int> keptSelected;
+					for (QListWidgetItem* item : selected)
+						keptSelected.push_back(widget->row(item));
+					selected.clear();
+					widget->clear();
+					widget->insertItems(0, kept);
+					for (int i = 0; i < index && i < (int)list->rows.size(); i++)
+						list->rows[i]->item = widget->item(i);
+					for (int row : keptSelected)
+						selected.append(widget->item(row));
+				} else {
+					widget->model()->removeRows(index, count);
+				}
+				widget->selectionModel()->clearSelection();
+				for (QListWidgetItem* item : selected)
+					item->setSelected(true);
+			}
+			widget->viewport()->update();
+			if (wasSelected)
+				PostEvent(list->token, KIT_SELECTION, list->id);
+		}
+		auto first = std::find(list->rows.begin(), list->rows.end(), rows.front());
+		if (first != list->rows.end() && list->rows.end() - first >= count)
+			list->rows.erase(first, first + count);
+		for (Row* row : rows)
+			delete row;
 	});
 }
 

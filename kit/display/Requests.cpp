@@ -41,6 +41,10 @@ QKeySequence KeySequence(uint32 key, uint32 modifiers)
 		qtKey = Qt::Key_Delete;
 	} else if (key == B_ENTER) {
 		qtKey = Qt::Key_Return;
+	} else if (key == B_UP_ARROW) {
+		qtKey = Qt::Key_Up;
+	} else if (key == B_DOWN_ARROW) {
+		qtKey = Qt::Key_Down;
 	} else if (key > ' ' && key < 127) {
 		qtKey = QChar::fromLatin1((char)key).toUpper().unicode();
 		qtModifiers |= Qt::ControlModifier;

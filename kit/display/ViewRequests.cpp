@@ -143,6 +143,10 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 		control->Edit()->setText(FromUtf8(params.text));
 		control->SetDivider(params.divider);
 		control->SetHidden(params.hideTyping);
+		// Only what the user types: the program's own setText() is no modification.
+		QObject::connect(control->Edit(), &QLineEdit::textEdited,
+		                 [token, id] { PostEvent(token, KIT_MODIFIED, id); });
+		control->SetContextItem(FromUtf8(params.contextItem), token, id);
 		return control;
 	}
 	case VIEW_STRING: {
@@ -314,6 +318,14 @@ void ViewMakeFocus(Peer* view, bool focus)
 	});
 }
 
+bool ViewIsFocus(Peer* view)
+{
+	return QueryOn(view, false, [](QWidget* widget) {
+		QWidget* target = FocusTarget(widget);
+		return target->window()->focusWidget() == target;
+	});
+}
+
 void TextSet(Peer* control, const std::string& text)
 {
 	// setText() also clears the edit's modified flag: what TextEdited() reads.
@@ -331,6 +343,13 @@ bool TextEdited(Peer* control, std::string* text)
 		if (edited)
 			*text = edit->text().toUtf8().toStdString();
 		return edited;
+	});
+}
+
+void TextSetContextItem(Peer* control, const std::string& label)
+{
+	CommandOn<TextControlWidget>(control, [control, label](TextControlWidget* widget) {
+		widget->SetContextItem(FromUtf8(label), control->token, control->id);
 	});
 }
 

@@ -398,6 +398,35 @@ void TextControlWidget::SetHidden(bool hidden)
 	fEdit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
 }
 
+void TextControlWidget::SetContextItem(const QString& label, int32 token, int32 id)
+{
+	fContextItem = label;
+	fToken = token;
+	fId = id;
+	if (label.isEmpty()) {
+		fEdit->setContextMenuPolicy(Qt::DefaultContextMenu);
+		return;
+	}
+	fEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+	if (fContextConnected)
+		return;
+	fContextConnected = true;
+	QObject::connect(fEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+		QMenu* menu = fEdit->createStandardContextMenu();
+		QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+		QAction* own = new QAction(fContextItem, menu);
+		int32 token = fToken, id = fId;
+		QObject::connect(own, &QAction::triggered,
+		                 [token, id] { PostEvent(token, KIT_CONTEXT_ITEM, id); });
+		menu->insertAction(first, own);
+		if (first != nullptr)
+			menu->insertSeparator(first);
+		menu->setAttribute(Qt::WA_DeleteOnClose);
+		// Not exec(): the display thread never waits in a loop of its own.
+		menu->popup(fEdit->mapToGlobal(at));
+	});
+}
+
 void TextControlWidget::resizeEvent(QResizeEvent* event)
 {
 	QWidget::resizeEvent(event);

@@ -143,6 +143,9 @@ public:
 	void SetLabel(const QString& label);
 	// The field's characters as bullets, its text kept from screen readers and the clipboard.
 	void SetHidden(bool hidden);
+	// An item of the program's atop the field's own context menu; choosing it posts
+	// KIT_CONTEXT_ITEM to the looper. An empty label leaves the menu as Qt makes it.
+	void SetContextItem(const QString& label, int32 token, int32 id);
 	QLabel* Label() const { return fLabel; }
 	QLineEdit* Edit() const { return fEdit; }
 
@@ -156,6 +159,10 @@ private:
 	QLineEdit* fEdit;
 	int fDivider;
 	QString fLabelText;
+	QString fContextItem;
+	int32 fToken = 0;
+	int32 fId = 0;
+	bool fContextConnected = false;
 };
 
 // Text of the looper side (UTF-8 bytes) as Qt shows it.

@@ -125,6 +125,8 @@ enum
 {
 	B_ENTER = 0x0a,
 	B_ESCAPE = 0x1b,
+	B_UP_ARROW = 0x1e,
+	B_DOWN_ARROW = 0x1f,
 	B_DELETE = 0x7f,
 };
 

@@ -1,5 +1,6 @@
 #include <ListView.h>
 
+#include <List.h>
 #include <ListItem.h>
 #include <Message.h>
 #include <Window.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -98,6 +100,77 @@ BListItem* BListView::RemoveItem(int32 index)
 	item->fList = NULL;
 	item->fRow = NULL;
 	return item;
+}
+
+bool BListView::AddList(BList* items)
+{
+	if (items == NULL)
+		return false;
+	int32 count = items->CountItems();
+	for (int32 i = 0; i < count; i++) {
+		BListItem* item = static_cast<BListItem*>(items->ItemAt(i));
+		if (item == NULL || item->fList != NULL)
+			return false;
+	}
+	int32 index = CountItems();
+	std::vector<std::string> texts;
+	try {
+		fItems.reserve(fItems.size() + count);
+		if (Private()->fPeer != NULL)
+			texts.reserve(count);
+		for (int32 i = 0; i < count && Private()->fPeer != NULL; i++)
+			texts.push_back(RowText(static_cast<BListItem*>(items->ItemAt(i))));
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
+	for (int32 i = 0; i < count; i++) {
+		BListItem* item = static_cast<BListItem*>(items->ItemAt(i));
+		fItems.push_back(item);
+		item->fList = this;
+		item->fRow = NULL;
+	}
+	if (Private()->fPeer != NULL && count > 0) {
+		std::vector<display::Row*> rows =
+		    display::ListInsertMany(Private()->fPeer, index, std::move(texts));
+		for (int32 i = 0; i < count; i++)
+			fItems[index + i]->fRow = rows[i];
+	}
+	return true;
+}
+
+bool BListView::RemoveItems(int32 index, int32 count)
+{
+	if (index < 0 || count < 0 || count > CountItems() - index)
+		return false;
+	if (count == 0)
+		return true;
+	bool shown = Private()->fPeer != NULL;
+	for (int32 i = 0; i < count && shown; i++)
+		shown = fItems[index + i]->fRow != NULL;
+	std::vector<display::Row*> rows;
+	try {
+		if (shown)
+			rows.reserve(count);
+	} catch (const std::bad_alloc&) {
+		shown = false;
+	}
+	if (!shown && Private()->fPeer != NULL) {
+		// Rows not all on the display, or no room to hand them over at once: one by one.
+		while (count-- > 0)
+			RemoveItem(index + count);
+		return true;
+	}
+	for (int32 i = 0; i < count; i++) {
+		BListItem* item = fItems[index + i];
+		if (shown)
+			rows.push_back(static_cast<display::Row*>(item->fRow));
+		item->fList = NULL;
+		item->fRow = NULL;
+	}
+	fItems.erase(fItems.begin() + index, fItems.begin() + index + count);
+	if (shown)
+		display::ListRemoveMany(Private()->fPeer, index, rows);
+	return true;
 }
 
 bool BListView::RemoveItem(BListItem* item)

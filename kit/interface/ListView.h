@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class BList;
 class BListItem;
 
 // A list of rows. It sends its selection message on every change of the selection, also one
@@ -24,6 +25,12 @@ public:
 	// Takes the row out and hands it back; the rows after it move up. NULL when none.
 	virtual BListItem* RemoveItem(int32 index);
 	virtual bool RemoveItem(BListItem* item);
+	// Appends the rows of items (each a BListItem*) in one step; false, with none added, when
+	// one of them cannot be.
+	virtual bool AddList(BList* items);
+	// Takes count rows out from index on, in one step; they stay their owner's. False, with
+	// none taken, when the rows are not all in the list.
+	virtual bool RemoveItems(int32 index, int32 count);
 
 	BListItem* ItemAt(int32 index) const;
 	int32 IndexOf(BListItem* item) const;

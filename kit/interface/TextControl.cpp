@@ -1,5 +1,7 @@
 #include <TextControl.h>
 
+#include <Message.h>
+
 #include "ViewPrivate.h"
 
 #include <cstdlib>
@@ -19,7 +21,8 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label,
                            const char* initialText, BMessage* message, uint32 resizingMode,
                            uint32 flags)
     : BControl(frame, name, label, message, resizingMode, flags), fSetText(NULL), fEditedText(NULL),
-      fDivider(0), fTextView(this)
+      fDivider(0), fModificationMessage(NULL), fContextMessage(NULL), fContextLabel(NULL),
+      fTextView(this)
 {
 	KeepText(initialText);
 	// The label takes its own width, as on the platform, until the divider is set.
@@ -32,6 +35,45 @@ BTextControl::~BTextControl()
 {
 	free_wiped(fSetText);
 	free_wiped(fEditedText);
+	delete fModificationMessage;
+	delete fContextMessage;
+	free(fContextLabel);
+}
+
+void BTextControl::SetContextMenuItem(const char* label, BMessage* message)
+{
+	if (message != fContextMessage)
+		delete fContextMessage;
+	fContextMessage = message;
+	free(fContextLabel);
+	fContextLabel = label != NULL && message != NULL ? strdup(label) : NULL;
+	if (Private()->fPeer != NULL)
+		display::TextSetContextItem(Private()->fPeer, fContextLabel != NULL ? fContextLabel : "");
+}
+
+void BTextControl::ContextItemChosen()
+{
+	if (fContextMessage != NULL)
+		Invoke(fContextMessage);
+}
+
+void BTextControl::SetModificationMessage(BMessage* message)
+{
+	if (message == fModificationMessage)
+		return;
+	delete fModificationMessage;
+	fModificationMessage = message;
+}
+
+BMessage* BTextControl::ModificationMessage() const
+{
+	return fModificationMessage;
+}
+
+void BTextControl::Modified()
+{
+	if (fModificationMessage != NULL)
+		Invoke(fModificationMessage);
 }
 
 void BTextControl::DescribeWidget(display::ViewParams& params) const
@@ -41,6 +83,7 @@ void BTextControl::DescribeWidget(display::ViewParams& params) const
 	params.divider = fDivider;
 	params.enabled = IsEnabled();
 	params.hideTyping = fTextView.IsTypingHidden();
+	params.contextItem = fContextLabel != NULL ? fContextLabel : "";
 }
 
 void BTextControl::KeepText(const char* text)

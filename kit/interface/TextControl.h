@@ -31,7 +31,24 @@ public:
 	// The control's edit field; it belongs to the control.
 	BTextView* TextView() const;
 
+	// Sent to the target, as Invoke sends the control's message, each time the user changes
+	// the text (not when the program sets it). The control owns it; NULL sends none.
+	virtual void SetModificationMessage(BMessage* message);
+	BMessage* ModificationMessage() const;
+
+	// An item of the program's at the top of the field's context menu (beside cut, copy and
+	// paste): choosing it sends the message to the target. The control owns the message;
+	// NULL takes the item away.
+	void SetContextMenuItem(const char* label, BMessage* message);
+
 private:
+	friend class BWindow;
+
+	// The user changed the text.
+	void Modified();
+	// The user chose the program's context menu item.
+	void ContextItemChosen();
+
 	virtual void DescribeWidget(display::ViewParams& params) const;
 
 	// Replaces the set bytes with a copy of text (NULL: none).
@@ -42,6 +59,9 @@ private:
 	// The user's text as Text() last lent it out.
 	mutable char* fEditedText;
 	float fDivider;
+	BMessage* fModificationMessage;
+	BMessage* fContextMessage;
+	char* fContextLabel;
 	mutable BTextView fTextView;
 };
 

@@ -246,6 +246,11 @@ void BView::MakeFocus(bool focus)
 		display::ViewMakeFocus(fPrivate->fPeer, focus);
 }
 
+bool BView::IsFocus() const
+{
+	return fPrivate->fPeer != NULL && !fPrivate->fIsRoot && display::ViewIsFocus(fPrivate->fPeer);
+}
+
 void BView::SetViewColor(rgb_color color)
 {
 	fPrivate->fHasColor = true;

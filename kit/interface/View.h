@@ -45,6 +45,8 @@ public:
 	// Gives the view the keyboard focus of its window, or takes it away (false) when the view
 	// has it. A view not yet added to a window is not affected.
 	virtual void MakeFocus(bool focus = true);
+	// Whether the view has its window's focus (asked of the display).
+	bool IsFocus() const;
 
 	void SetViewColor(rgb_color color);
 	void Invalidate();

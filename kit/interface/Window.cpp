@@ -7,6 +7,7 @@
 #include <MenuBar.h>
 #include <MenuItem.h>
 #include <Message.h>
+#include <TextControl.h>
 
 #include "Display.h"
 #include "DisplayHook.h"
@@ -126,6 +127,20 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	case display::KIT_SHORTCUT:
 		if (message->FindInt32("id", &id) == B_OK)
 			ShortcutPressed(id);
+		return;
+	case display::KIT_MODIFIED:
+		if (message->FindInt32("id", &id) == B_OK) {
+			BView* view = fWindowPrivate->fRoot->Private()->FindById(id);
+			if (BTextControl* control = dynamic_cast<BTextControl*>(view))
+				control->Modified();
+		}
+		return;
+	case display::KIT_CONTEXT_ITEM:
+		if (message->FindInt32("id", &id) == B_OK) {
+			BView* view = fWindowPrivate->fRoot->Private()->FindById(id);
+			if (BTextControl* control = dynamic_cast<BTextControl*>(view))
+				control->ContextItemChosen();
+		}
 		return;
 	case kMirrorMenus:
 		MirrorMenus(fWindowPrivate->fRoot);

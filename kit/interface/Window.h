@@ -66,8 +66,8 @@ public:
 
 	// A key that, pressed anywhere in the window, posts a copy of the message to the window.
 	// A printable character always comes with the command key (Ctrl), as a menu item's
-	// shortcut does; B_ESCAPE and B_DELETE come with exactly the modifiers given (0: the bare
-	// key). The window owns the message; adding the same key and modifiers again replaces it.
+	// shortcut does; B_ESCAPE, B_DELETE and the arrows come with exactly the modifiers given
+	// (0: the bare key). The window owns the message; adding the same key and modifiers again replaces it.
 	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message);
 
 	// Kit-internal.

@@ -108,6 +108,8 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 	}
 	if (openMode & B_CREATE_FILE)
 		flags |= O_CREAT;
+	if (openMode & B_ERASE_FILE)
+		flags |= O_TRUNC;
 	if (openMode & B_FAIL_IF_EXISTS)
 		flags |= O_CREAT | O_EXCL; // failing if it exists only means something when creating
 

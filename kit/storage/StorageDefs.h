@@ -13,6 +13,7 @@ enum
 	B_WRITE_ONLY = 0x0001,
 	B_READ_WRITE = 0x0002,
 	B_CREATE_FILE = 0x0100,
+	B_ERASE_FILE = 0x0200, // an existing file is emptied
 	B_FAIL_IF_EXISTS = 0x0400,
 };
 

@@ -207,7 +207,7 @@ wait_until_short() {
 }
 
 # Click positions inside the main window, from its layout: the background view starts 17
-# pixels below the top, the list at (5, 16) in it, the buttons under the list end on the
+# pixels below the top, the find field at (4, 16) in it, the list at (5, 41), the buttons under the list end on the
 # background's bottom, the URL and paste buttons keep to the right edge.
 main_layout() {
 	geometry "$MAIN"
@@ -215,7 +215,8 @@ main_layout() {
 	# puts every click inside its button for the usual fonts.
 	B=60
 	BG_Y=$((WY + 17))
-	ROW0_X=$((WX + 60)) ROW0_Y=$((BG_Y + 16 + 7))
+	ROW0_X=$((WX + 60)) ROW0_Y=$((BG_Y + 41 + 7))
+	FIND_X=$((WX + 60)) FIND_Y=$((BG_Y + 26))
 	BUTTONS_Y=$((WY + WH - 27))
 	ADD_X=$((WX + 5 + B / 2))
 	CHANGE_X=$((WX + 10 + B + B / 2))

@@ -60,14 +60,16 @@ for press in ctrl+n ctrl+e Return; do
 	wait_until no_window "$title" || fail "Escape did not close the editor opened by $press"
 done
 
-note "Ctrl+F puts the focus in the list: typing m selects mail"
+note "Ctrl+F puts the focus in the find field: typing ma leaves and selects mail"
 focus "$MAIN"
 # A paste button takes the focus first.
 click_until_clipboard "$RIGHT_X" "$(paste_y 0)" "alice" || fail "the paste button did not copy"
 key ctrl+f
-xdotool type --clearmodifiers m
+xdotool type --clearmodifiers ma
 key ctrl+1
-wait_until clipboard_is "bob" || fail "after Ctrl+F and m, Ctrl+1 copied '$(xclip -selection clipboard -o 2>&1)'"
+wait_until clipboard_is "bob" || fail "after Ctrl+F and ma, Ctrl+1 copied '$(xclip -selection clipboard -o 2>&1)'"
+# Escape shows both entries again.
+key Escape
 
 note "F10 and Alt+F drop the File menu down, Alt+E the Entry menu"
 for press in F10 alt+f alt+e; do

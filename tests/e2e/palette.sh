@@ -54,7 +54,7 @@ shoot() {
 	import -window "$MAIN" "$shot" 2>/dev/null || fail "no screenshot"
 	# Window coordinates, from the layout: the background starts 17 below the top.
 	check_region "$shot" "caption \"Entries\"" 5 22 60 10 "$kind"
-	check_region "$shot" "list row" 8 35 100 12 "$kind"
+	check_region "$shot" "list row" 8 60 100 12 "$kind"
 	check_region "$shot" "button \"Add\"" $((5 + 4)) $((WH - 39)) $((B - 8)) 16 "$kind"
 	focus "$MAIN"
 	xdotool key --clearmodifiers ctrl+q

@@ -5,6 +5,7 @@
 
 #include <Button.h>
 #include <CheckBox.h>
+#include <List.h>
 #include <ListItem.h>
 #include <ListView.h>
 #include <MenuBar.h>
@@ -16,13 +17,16 @@
 #include "Widgets.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -225,6 +229,98 @@ TEST_F(ListFixture, RowsFollowTheirTextsAndRemovingTheSelectedLastRowSelectsNoth
 	EXPECT_EQ(-1, Selection());
 	EXPECT_EQ(before + 1, Count('iSel'));
 	EXPECT_EQ(2, fList->CountItems());
+}
+
+// Rows added and taken out many at once show exactly as one by one would: texts, order and the
+// selection of the rows that stay; taking out the selected row tells the window.
+TEST_F(ListFixture, ManyRowsAddedAndRemovedAtOnceShowInOrderAndKeepTheSelection)
+{
+	auto shownRows = [this] {
+		std::vector<std::string> shown;
+		display::RunSync([this, &shown] {
+			QListWidget* list = WidgetFor<QListWidget>(fList);
+			for (int i = 0; i < list->count(); i++)
+				shown.push_back(list->item(i)->text().toStdString());
+		});
+		return shown;
+	};
+	BList added;
+	for (const char* name : {"delta", "epsilon", "zeta", "eta"}) {
+		fRows.push_back(new BStringItem(name));
+		added.AddItem(fRows.back());
+	}
+	ASSERT_TRUE(driver::ClickRow(fList, 1));
+	ASSERT_TRUE(fWindow->Lock());
+	ASSERT_TRUE(fList->AddList(&added));
+	// A row already in a list makes the whole call fail, with nothing added.
+	EXPECT_FALSE(fList->AddList(&added));
+	EXPECT_EQ(7, fList->CountItems());
+	EXPECT_EQ(fRows[4], fList->ItemAt(4));
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::WaitForLooper(fWindow));
+	EXPECT_EQ(shownRows(), std::vector<std::string>(
+	                           {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta"}));
+	// The added rows are rows like the others: selectable, and renamed as they change.
+	ASSERT_TRUE(driver::ClickRow(fList, 5));
+	EXPECT_EQ(5, Selection());
+	ASSERT_TRUE(fWindow->Lock());
+	fRows[6]->SetText("theta");
+	fList->Invalidate();
+	fWindow->Unlock();
+
+	size_t before = Count('iSel');
+	ASSERT_TRUE(fWindow->Lock());
+	EXPECT_FALSE(fList->RemoveItems(5, 3));
+	EXPECT_FALSE(fList->RemoveItems(-1, 1));
+	ASSERT_TRUE(fList->RemoveItems(2, 2)); // gamma, delta
+	EXPECT_EQ(5, fList->CountItems());
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::WaitForLooper(fWindow));
+	EXPECT_EQ(shownRows(), std::vector<std::string>({"alpha", "beta", "epsilon", "zeta", "theta"}));
+	// zeta stays selected, now at 3, and nothing was said: the selection did not change.
+	EXPECT_EQ(3, Selection());
+	EXPECT_EQ(before, Count('iSel'));
+
+	ASSERT_TRUE(fWindow->Lock());
+	ASSERT_TRUE(fList->RemoveItems(2, 3));
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::WaitForLooper(fWindow));
+	EXPECT_EQ(shownRows(), std::vector<std::string>({"alpha", "beta"}));
+	EXPECT_EQ(-1, Selection());
+	EXPECT_EQ(before + 1, Count('iSel'));
+	for (size_t i = 2; i < fRows.size(); i++)
+		delete fRows[i];
+	fRows.resize(2);
+
+	// Most rows going at once, the selected one staying: it stays selected, unsaid.
+	BList more;
+	for (const char* name : {"x", "y", "z"}) {
+		fRows.push_back(new BStringItem(name));
+		more.AddItem(fRows.back());
+	}
+	ASSERT_TRUE(fWindow->Lock());
+	ASSERT_TRUE(fList->AddList(&more));
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::ClickRow(fList, 0));
+	before = Count('iSel');
+	ASSERT_TRUE(fWindow->Lock());
+	ASSERT_TRUE(fList->RemoveItems(1, 4));
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::WaitForLooper(fWindow));
+	EXPECT_EQ(shownRows(), std::vector<std::string>({"alpha"}));
+	EXPECT_EQ(0, Selection());
+	EXPECT_TRUE(fRows[0]->IsSelected());
+	EXPECT_EQ(before, Count('iSel'));
+	// The row kept is still the list's: its text follows.
+	ASSERT_TRUE(fWindow->Lock());
+	fRows[0]->SetText("aleph");
+	fList->Invalidate();
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::WaitForLooper(fWindow));
+	EXPECT_EQ(shownRows(), std::vector<std::string>({"aleph"}));
+	for (size_t i = 1; i < fRows.size(); i++)
+		delete fRows[i];
+	fRows.resize(1);
 }
 
 TEST_F(Controls, MenuItemsAndTheirCtrlShortcutsReachTheWindow)
@@ -917,6 +1013,132 @@ TEST_F(Controls, AWindowShortcutPostsItsMessageWhereverTheFocusIs)
 	EXPECT_EQ(1u, fJournal.Of("w", 'esc1').size());
 	EXPECT_EQ(1u, fJournal.Of("w", 'esc2').size());
 	EXPECT_TRUE(driver::IsOpen(window));
+}
+
+// Every change the user makes posts the modification message; the program's own SetText does
+// not, so a window that answers one never hears itself.
+TEST_F(Controls, ATextControlTellsEachChangeTheUserMakesAndNoneOfTheProgram)
+{
+	BTextControl* field = new BTextControl(BRect(5, 5, 145, 25), "field", NULL, NULL, NULL);
+	BTextControl* quiet = new BTextControl(BRect(5, 30, 145, 50), "quiet", NULL, NULL, NULL);
+	BMessage* modified = new BMessage('mod!');
+	modified->AddString("which", "field");
+	field->SetModificationMessage(modified);
+	RecordingWindow* window = ShowWindow(kFrame, "w", [&](BWindow* w) {
+		w->AddChild(field);
+		w->AddChild(quiet);
+	});
+	ASSERT_TRUE(driver::Type(field, "abc"));
+	ASSERT_TRUE(driver::Settle());
+	std::vector<Received> got = fJournal.Of("w", 'mod!');
+	ASSERT_EQ(3u, got.size());
+	const char* which = NULL;
+	EXPECT_EQ(B_OK, got[2].copy.FindString("which", &which));
+	EXPECT_STREQ("field", which);
+	EXPECT_EQ(modified, field->ModificationMessage());
+
+	ASSERT_TRUE(window->Lock());
+	field->SetText("set");
+	window->Unlock();
+	ASSERT_TRUE(driver::Type(quiet, "xy"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(3u, fJournal.Of("w", 'mod!').size());
+
+	// Without a message, changes send nothing.
+	ASSERT_TRUE(window->Lock());
+	field->SetModificationMessage(NULL);
+	window->Unlock();
+	ASSERT_TRUE(driver::Type(field, "d"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(3u, fJournal.Of("w", 'mod!').size());
+}
+
+TEST_F(Controls, IsFocusSaysWhichViewHasTheKeyboard)
+{
+	BTextControl* first = new BTextControl(BRect(5, 5, 145, 25), "first", NULL, NULL, NULL);
+	BTextControl* second = new BTextControl(BRect(5, 30, 145, 50), "second", NULL, NULL, NULL);
+	RecordingWindow* window = ShowWindow(kFrame, "w", [&](BWindow* w) {
+		w->AddChild(first);
+		w->AddChild(second);
+	});
+	ASSERT_TRUE(driver::Type(second, "x"));
+	ASSERT_TRUE(window->Lock());
+	EXPECT_FALSE(first->IsFocus());
+	EXPECT_TRUE(second->IsFocus());
+	first->MakeFocus();
+	EXPECT_TRUE(first->IsFocus());
+	EXPECT_FALSE(second->IsFocus());
+	window->Unlock();
+}
+
+TEST_F(Controls, ArrowShortcutsTakeTheBareArrowKeys)
+{
+	BTextControl* field = new BTextControl(BRect(5, 5, 145, 25), "field", NULL, NULL, NULL);
+	RecordingWindow* window = ShowWindow(kFrame, "w", [field](BWindow* w) {
+		w->AddChild(field);
+		w->AddShortcut(B_DOWN_ARROW, 0, new BMessage('down'));
+		w->AddShortcut(B_UP_ARROW, 0, new BMessage('up!!'));
+	});
+	ASSERT_TRUE(driver::Type(field, "typed"));
+	ASSERT_TRUE(driver::PressKey(window, "Down"));
+	ASSERT_TRUE(driver::PressKey(window, "Down"));
+	ASSERT_TRUE(driver::PressKey(window, "Up"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(2u, fJournal.Of("w", 'down').size());
+	EXPECT_EQ(1u, fJournal.Of("w", 'up!!').size());
+	ASSERT_TRUE(window->Lock());
+	EXPECT_STREQ("typed", field->Text());
+	window->Unlock();
+}
+
+// The program's item atop a field's context menu: the field's own items stay below it, and
+// choosing it sends the control's message to the window.
+TEST_F(Controls, AContextMenuItemOfTheProgramSendsItsMessage)
+{
+	BTextControl* field = new BTextControl(BRect(5, 5, 145, 25), "field", NULL, "x", NULL);
+	field->SetContextMenuItem("Generate…", new BMessage('ctxI'));
+	RecordingWindow* window = ShowWindow(kFrame, "w", [field](BWindow* w) { w->AddChild(field); });
+	ASSERT_TRUE(driver::Type(field, "abc"));
+
+	auto openMenu = [field]() {
+		QStringList labels;
+		display::RunSync([field, &labels] {
+			QLineEdit* edit = WidgetFor<display::TextControlWidget>(field)->Edit();
+			QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+			                        edit->mapToGlobal(QPoint(5, 5)));
+			QApplication::sendEvent(edit, &event);
+			QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+			if (menu == nullptr)
+				return;
+			for (QAction* action : menu->actions()) {
+				if (!action->isSeparator())
+					labels << action->text();
+			}
+			if (!menu->actions().isEmpty() && menu->actions().first()->text() == "Generate…")
+				menu->actions().first()->trigger();
+			menu->close();
+		});
+		return labels;
+	};
+	QStringList labels = openMenu();
+	ASSERT_FALSE(labels.isEmpty());
+	EXPECT_EQ("Generate…", labels.first());
+	EXPECT_GT(labels.size(), 3) << "the field's own items are gone";
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(1u, fJournal.Of("w", 'ctxI').size());
+
+	// Taken away, the menu is the field's own again.
+	ASSERT_TRUE(window->Lock());
+	field->SetContextMenuItem(NULL, NULL);
+	window->Unlock();
+	ASSERT_TRUE(driver::Settle());
+	bool custom = true;
+	display::RunSync([field, &custom] {
+		custom = WidgetFor<display::TextControlWidget>(field)->Edit()->contextMenuPolicy() ==
+		         Qt::CustomContextMenu;
+	});
+	EXPECT_FALSE(custom);
+	EXPECT_EQ(1u, fJournal.Of("w", 'ctxI').size());
 }
 
 TEST_F(Controls, EnterInTheWindowInvokesTheDefaultButtonOnly)

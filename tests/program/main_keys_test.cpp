@@ -155,17 +155,30 @@ const KeyCase kKeyCases[] = {
     {"Ctrl1_FirstValue", "Ctrl+1", nullptr, [](MainKeys* t) { ExpectCopied(t, "v1"); }},
     {"Ctrl2_SecondValue", "Ctrl+2", nullptr, [](MainKeys* t) { ExpectCopied(t, "v2"); }},
     {"Ctrl9_NinthValue", "Ctrl+9", nullptr, [](MainKeys* t) { ExpectCopied(t, "v9"); }},
-    {"CtrlF_FocusesTheListForTypeAhead", "Ctrl+F",
+    {"CtrlF_FocusesTheFindField", "Ctrl+F",
      [](MainKeys* t) {
 	     // The focus on a paste button, away from the list.
 	     ASSERT_TRUE(driver::Click(PasteButtons(t->fWindow)[3]));
 	     ASSERT_TRUE(driver::Settle());
-	     ASSERT_NE(driver::FocusedView(t->fWindow), static_cast<BView*>(t->fList));
      },
      [](MainKeys* t) {
-	     EXPECT_EQ(driver::FocusedView(t->fWindow), static_cast<BView*>(t->fList));
+	     BView* find = ViewsNamed(t->fWindow, "text:find").at(0);
+	     EXPECT_EQ(driver::FocusedView(t->fWindow), find);
 	     t->Press("S");
+	     t->Press("H");
+	     EXPECT_EQ(RowTexts(t->fWindow), (Texts{"shop"}));
+	     EXPECT_EQ(SelectedRow(t->fWindow), 0);
+	     EXPECT_EQ(t->Shown(), (Pairs{{"user", "s1"}}));
+     }},
+    {"TypeAheadInTheListStillJumps", "S",
+     [](MainKeys* t) {
+	     ASSERT_TRUE(t->fWindow->Lock());
+	     t->fList->MakeFocus(true);
+	     t->fWindow->Unlock();
+     },
+     [](MainKeys* t) {
 	     EXPECT_EQ(SelectedRow(t->fWindow), 2);
+	     EXPECT_EQ(RowTexts(t->fWindow), (Texts{"bank", "mail", "shop"}));
 	     EXPECT_EQ(t->Shown(), (Pairs{{"user", "s1"}}));
      }},
 };
