@@ -146,18 +146,18 @@ void WnEntryWindow::AddEntry(BMessage* entryMessage)
 	// Without room for the step the change is still made: the editor that held it has closed.
 	RememberUndo(UndoStepFor(name));
 	fEntries->AddEntry(entry);
-	SynchronizeEntryItems();
+	SynchronizeEntryItem(name);
 	StateChanged();
 	SelectEntryNamed(name);
 }
 
 void WnEntryWindow::SelectEntryNamed(const char* name)
 {
-	WnEntryItem* item = EntryItemNamed(name);
-	if (item == NULL || fEntryList == NULL)
-		return;
-	int32 index = fEntryList->IndexOf(item);
+	int32 index = EntryItemIndex(name);
 	if (index < 0)
+		return;
+	WnEntryItem* item = dynamic_cast<WnEntryItem*>(fEntryList->ItemAt(index));
+	if (item == NULL)
 		return;
 	if (item->IsSelected())
 		EntrySelected();
@@ -184,7 +184,7 @@ void WnEntryWindow::RemoveEntry()
 	status_t removed = item->RemoveFrom(fEntries);
 	if (removed != B_OK && remembered)
 		delete fUndoSteps.Pop();
-	SynchronizeEntryItems();
+	SynchronizeEntryItem(item->Text());
 	EntrySelected();
 	if (removed == B_OK)
 		StateChanged();
@@ -248,7 +248,7 @@ void WnEntryWindow::Undo()
 	}
 	if (step->what == UNDO_ADDED) {
 		status_t removed = fEntries->RemoveEntry(name);
-		SynchronizeEntryItems();
+		SynchronizeEntryItem(name);
 		EntrySelected();
 		if (removed == B_OK)
 			StateChanged();
@@ -261,7 +261,7 @@ void WnEntryWindow::Undo()
 			return;
 		}
 		fEntries->AddEntry(entry);
-		SynchronizeEntryItems();
+		SynchronizeEntryItem(name);
 		StateChanged();
 		SelectEntryNamed(name);
 	}

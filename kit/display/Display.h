@@ -155,7 +155,12 @@ void TextSetDivider(Peer* control, float divider);
 void TextSetHidden(Peer* control, bool hidden);
 
 Row* ListInsert(Peer* list, int32 index, const std::string& text);
+// Many rows at once, one request: their handles, in order, in *rows.
+void ListInsertRows(Peer* list, int32 index, std::vector<std::string>&& texts,
+                    std::vector<Row*>* rows);
 void ListRemove(Peer* list, int32 index, Row* row);
+// Every row goes, in one request; the selection with them.
+void ListClear(Peer* list);
 void RowSetText(Row* row, const std::string& text);
 void ListSelect(Peer* list, int32 index, bool extend);
 void ListDeselectAll(Peer* list);

@@ -33,6 +33,53 @@ Row* ListInsert(Peer* list, int32 index, const std::string& text)
 	return row;
 }
 
+void ListInsertRows(Peer* list, int32 index, std::vector<std::string>&& texts,
+                    std::vector<Row*>* rows)
+{
+	rows->clear();
+	rows->reserve(texts.size());
+	for (size_t i = 0; i < texts.size(); i++)
+		rows->push_back(new Row);
+	Command([list, index, texts = std::move(texts), made = *rows] {
+		if (QListWidget* widget = WidgetAs<QListWidget>(list)) {
+			// One insertion for the model, so that the view lays its rows out once.
+			QStringList strings;
+			strings.reserve((qsizetype)texts.size());
+			for (size_t i = 0; i < texts.size(); i++) {
+				if (i % 1024 == 1023)
+					CheckHeadroom();
+				strings.append(FromUtf8(texts[i]));
+			}
+			int at = std::min(index, (int32)widget->count());
+			widget->insertItems(at, strings);
+			for (size_t i = 0; i < made.size(); i++)
+				made[i]->item = widget->item(at + (int)i);
+		}
+		list->rows.insert(list->rows.begin() + std::min((size_t)index, list->rows.size()),
+		                  made.begin(), made.end());
+	});
+}
+
+void ListClear(Peer* list)
+{
+	Command([list] {
+		QListWidget* widget = WidgetAs<QListWidget>(list);
+		if (widget != nullptr) {
+			bool selected = !widget->selectedItems().isEmpty();
+			{
+				QSignalBlocker blockList(widget);
+				QSignalBlocker blockSelection(widget->selectionModel());
+				widget->clear();
+			}
+			if (selected)
+				PostEvent(list->token, KIT_SELECTION, list->id);
+		}
+		for (Row* row : list->rows)
+			delete row;
+		list->rows.clear();
+	});
+}
+
 void ListRemove(Peer* list, int32 index, Row* row)
 {
 	Command([list, index, row] {
@@ -56,7 +103,11 @@ void ListRemove(Peer* list, int32 index, Row* row)
 			if (wasSelected)
 				PostEvent(list->token, KIT_SELECTION, list->id);
 		}
-		auto found = std::find(list->rows.begin(), list->rows.end(), row);
+		// The row is where the looper side had it, unless an earlier request was lost; only
+		// then is it looked for.
+		auto found = index >= 0 && (size_t)index < list->rows.size() && list->rows[index] == row
+		                 ? list->rows.begin() + index
+		                 : std::find(list->rows.begin(), list->rows.end(), row);
 		if (found != list->rows.end())
 			list->rows.erase(found);
 		delete row;

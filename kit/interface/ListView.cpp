@@ -1,5 +1,6 @@
 #include <ListView.h>
 
+#include <List.h>
 #include <ListItem.h>
 #include <Message.h>
 #include <Window.h>
@@ -19,6 +20,10 @@ std::string RowText(BListItem* item)
 		return std::string();
 	return stringItem->Text();
 }
+
+// Rows go to the display in requests of this many: few requests, none of them holding the
+// display long.
+const size_t kRowsPerRequest = 16384;
 
 } // namespace
 
@@ -72,11 +77,15 @@ void BListView::RowsFromWidget()
 
 bool BListView::AddItem(BListItem* item)
 {
-	if (item == NULL || item->fList != NULL)
+	return AddItem(item, CountItems());
+}
+
+bool BListView::AddItem(BListItem* item, int32 index)
+{
+	if (item == NULL || item->fList != NULL || index < 0 || index > CountItems())
 		return false;
-	int32 index = CountItems();
 	try {
-		fItems.push_back(item);
+		fItems.insert(fItems.begin() + index, item);
 	} catch (const std::bad_alloc&) {
 		return false;
 	}
@@ -84,6 +93,53 @@ bool BListView::AddItem(BListItem* item)
 	item->fRow = NULL;
 	if (Private()->fPeer != NULL)
 		item->fRow = display::ListInsert(Private()->fPeer, index, RowText(item));
+	return true;
+}
+
+bool BListView::AddList(BList* items)
+{
+	return AddList(items, CountItems());
+}
+
+bool BListView::AddList(BList* items, int32 index)
+{
+	if (items == NULL || index < 0 || index > CountItems())
+		return false;
+	int32 count = items->CountItems();
+	for (int32 i = 0; i < count; i++) {
+		BListItem* item = static_cast<BListItem*>(items->ItemAt(i));
+		if (item == NULL || item->fList != NULL)
+			return false;
+	}
+	BListItem** first = reinterpret_cast<BListItem**>(items->Items());
+	try {
+		fItems.insert(fItems.begin() + index, first, first + count);
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
+	for (int32 i = 0; i < count; i++) {
+		first[i]->fList = this;
+		first[i]->fRow = NULL;
+	}
+	if (Private()->fPeer == NULL)
+		return true;
+	std::vector<display::Row*> rows;
+	for (size_t done = 0; done < (size_t)count;) {
+		size_t batch = std::min(kRowsPerRequest, (size_t)count - done);
+		std::vector<std::string> texts;
+		try {
+			texts.reserve(batch);
+			for (size_t i = 0; i < batch; i++)
+				texts.push_back(RowText(first[done + i]));
+		} catch (const std::bad_alloc&) {
+			// The rows stay on this side; the display shows what it got.
+			return true;
+		}
+		display::ListInsertRows(Private()->fPeer, index + (int32)done, std::move(texts), &rows);
+		for (size_t i = 0; i < batch; i++)
+			first[done + i]->fRow = rows[i];
+		done += batch;
+	}
 	return true;
 }
 
@@ -104,6 +160,17 @@ bool BListView::RemoveItem(BListItem* item)
 {
 	int32 index = IndexOf(item);
 	return index >= 0 && RemoveItem(index) != NULL;
+}
+
+void BListView::MakeEmpty()
+{
+	for (BListItem* item : fItems) {
+		item->fList = NULL;
+		item->fRow = NULL;
+	}
+	fItems.clear();
+	if (Private()->fPeer != NULL)
+		display::ListClear(Private()->fPeer);
 }
 
 BListItem* BListView::ItemAt(int32 index) const

@@ -4,6 +4,8 @@
 #include <Invoker.h>
 #include <View.h>
 
+class BList;
+
 #include <vector>
 
 class BListItem;
@@ -21,9 +23,18 @@ public:
 	virtual ~BListView(); // deletes no rows: they are their owner's
 
 	virtual bool AddItem(BListItem* item);
+	// Inserts the row at index (0 to CountItems()); only that row is new to the display.
+	virtual bool AddItem(BListItem* item, int32 index);
+	// Appends, or inserts at index, every row of the list (BListItem pointers), in order; the
+	// display gets them in a few large requests. False, with nothing added, when a row already
+	// belongs to a list or room runs out.
+	virtual bool AddList(BList* items);
+	virtual bool AddList(BList* items, int32 index);
 	// Takes the row out and hands it back; the rows after it move up. NULL when none.
 	virtual BListItem* RemoveItem(int32 index);
 	virtual bool RemoveItem(BListItem* item);
+	// Takes every row out, in one request to the display; the rows are not deleted.
+	virtual void MakeEmpty();
 
 	BListItem* ItemAt(int32 index) const;
 	int32 IndexOf(BListItem* item) const;

@@ -165,6 +165,11 @@ bool Settle()
 	return false;
 }
 
+uint64 DisplayRequests()
+{
+	return display::QueuedRequests();
+}
+
 bool Click(BView* view)
 {
 	if (view == NULL || view->Window() == NULL)
