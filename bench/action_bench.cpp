@@ -27,7 +27,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -95,12 +95,12 @@ QWidget* WidgetOf(BView* view)
 void ClickRow(BListView* list, int32 index)
 {
 	display::RunSync([list, index] {
-		QListWidget* widget = static_cast<QListWidget*>(WidgetOf(list));
-		QListWidgetItem* item = widget->item(index);
+		QListView* widget = static_cast<QListView*>(WidgetOf(list));
+		QModelIndex item = widget->model()->index(index, 0);
 		MakeActive(widget->window());
-		widget->scrollToItem(item);
+		widget->scrollTo(item);
 		QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier,
-		                  widget->visualItemRect(item).center());
+		                  widget->visualRect(item).center());
 	});
 }
 

@@ -3,6 +3,7 @@
 #include "Display.h"
 #include "Requests.h"
 
+#include <QItemSelectionModel>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -11,9 +12,20 @@ namespace display {
 
 namespace {
 
-bool HasRow(QListWidget* list, int32 index)
+bool HasRow(ListWidget* list, int32 index)
 {
-	return index >= 0 && index < list->count();
+	return index >= 0 && index < list->Rows()->rowCount();
+}
+
+// Runs the row's own changes, with its list's widget when it has one: (widget or NULL, index).
+template <typename Action> void CommandOnRow(Row* row, Action action)
+{
+	Command([row, action = std::move(action)] {
+		long index = RowIndex(row);
+		if (index < 0)
+			return;
+		action(WidgetAs<ListWidget>(row->list), (size_t)index);
+	});
 }
 
 } // namespace
@@ -23,12 +35,8 @@ Row* ListInsert(Peer* list, int32 index, const std::string& text)
 	Row* row = new Row;
 	// The row belongs to the list even when its widget is gone, so that it goes with the list.
 	Command([list, index, text, row] {
-		if (QListWidget* widget = WidgetAs<QListWidget>(list)) {
-			QListWidgetItem* item = new QListWidgetItem(FromUtf8(text));
-			widget->insertItem(index, item);
-			row->item = item;
-		}
-		list->rows.insert(list->rows.begin() + index, row);
+		row->text = FromUtf8(text);
+		InsertRows(list, (size_t)std::max(index, (int32)0), {row});
 	});
 	return row;
 }
@@ -41,104 +49,104 @@ void ListInsertRows(Peer* list, int32 index, std::vector<std::string>&& texts,
 	for (size_t i = 0; i < texts.size(); i++)
 		rows->push_back(new Row);
 	Command([list, index, texts = std::move(texts), made = *rows] {
-		if (QListWidget* widget = WidgetAs<QListWidget>(list)) {
-			// One insertion for the model, so that the view lays its rows out once.
-			QStringList strings;
-			strings.reserve((qsizetype)texts.size());
-			for (size_t i = 0; i < texts.size(); i++) {
-				if (i % 1024 == 1023)
-					CheckHeadroom();
-				strings.append(FromUtf8(texts[i]));
-			}
-			int at = std::min(index, (int32)widget->count());
-			widget->insertItems(at, strings);
-			for (size_t i = 0; i < made.size(); i++)
-				made[i]->item = widget->item(at + (int)i);
+		for (size_t i = 0; i < texts.size(); i++) {
+			if (i % 1024 == 1023)
+				CheckHeadroom();
+			made[i]->text = FromUtf8(texts[i]);
 		}
-		list->rows.insert(list->rows.begin() + std::min((size_t)index, list->rows.size()),
-		                  made.begin(), made.end());
+		// One insertion for the view, so that it lays its rows out once.
+		InsertRows(list, (size_t)std::max(index, (int32)0), made);
 	});
 }
 
 void ListClear(Peer* list)
 {
 	Command([list] {
-		QListWidget* widget = WidgetAs<QListWidget>(list);
-		if (widget != nullptr) {
-			bool selected = !widget->selectedItems().isEmpty();
-			{
-				QSignalBlocker blockList(widget);
-				QSignalBlocker blockSelection(widget->selectionModel());
-				widget->clear();
-			}
-			if (selected)
-				PostEvent(list->token, KIT_SELECTION, list->id);
+		ListWidget* widget = WidgetAs<ListWidget>(list);
+		bool selected = widget != nullptr && widget->selectionModel()->hasSelection();
+		std::vector<Row*> gone = list->rows;
+		{
+			QSignalBlocker blockSelection(widget != nullptr ? widget->selectionModel() : nullptr);
+			ClearRows(list);
 		}
-		for (Row* row : list->rows)
+		if (selected) {
+			widget->viewport()->update();
+			PostEvent(list->token, KIT_SELECTION, list->id);
+		}
+		for (Row* row : gone)
 			delete row;
-		list->rows.clear();
 	});
 }
 
 void ListRemove(Peer* list, int32 index, Row* row)
 {
 	Command([list, index, row] {
-		QListWidget* widget = WidgetAs<QListWidget>(list);
-		if (widget != nullptr && HasRow(widget, index)) {
-			// Qt would hand the selection on to a neighbour; the rows that were selected
-			// stay so, and the selection goes with a removed row.
-			QListWidgetItem* removed = widget->item(index);
-			bool wasSelected = removed->isSelected();
-			QList<QListWidgetItem*> selected = widget->selectedItems();
-			selected.removeAll(removed);
-			{
-				QSignalBlocker blockList(widget);
-				QSignalBlocker blockSelection(widget->selectionModel());
-				delete widget->takeItem(index);
-				widget->selectionModel()->clearSelection();
-				for (QListWidgetItem* item : selected)
-					item->setSelected(true);
+		// The row is where the looper side had it, unless an earlier request was lost.
+		row->hint = (size_t)std::max(index, (int32)0);
+		long at = RowIndex(row);
+		if (at >= 0) {
+			ListWidget* widget = WidgetAs<ListWidget>(list);
+			QItemSelectionModel* selection = widget != nullptr ? widget->selectionModel() : nullptr;
+			bool wasSelected = false;
+			std::vector<int> kept;
+			if (selection != nullptr) {
+				for (const QModelIndex& selected : selection->selectedRows()) {
+					if (selected.row() == at)
+						wasSelected = true;
+					else
+						kept.push_back(selected.row() > at ? selected.row() - 1 : selected.row());
+				}
 			}
-			widget->viewport()->update();
+			{
+				// Qt would hand the current row, and with it the selection, on to a
+				// neighbour; the rows that were selected stay so, and the selection goes with
+				// a removed row.
+				QSignalBlocker blockSelection(selection);
+				RemoveRow(list, (size_t)at);
+				if (selection != nullptr) {
+					selection->clearSelection();
+					for (int row : kept)
+						selection->select(widget->Rows()->index(row), QItemSelectionModel::Select);
+				}
+			}
+			if (widget != nullptr)
+				widget->viewport()->update();
 			if (wasSelected)
 				PostEvent(list->token, KIT_SELECTION, list->id);
 		}
-		// The row is where the looper side had it, unless an earlier request was lost; only
-		// then is it looked for.
-		auto found = index >= 0 && (size_t)index < list->rows.size() && list->rows[index] == row
-		                 ? list->rows.begin() + index
-		                 : std::find(list->rows.begin(), list->rows.end(), row);
-		if (found != list->rows.end())
-			list->rows.erase(found);
 		delete row;
 	});
 }
 
 void RowSetText(Row* row, const std::string& text)
 {
-	CommandOn(row, [text](QListWidgetItem* item) { item->setText(FromUtf8(text)); });
+	CommandOnRow(row, [row, text](ListWidget* widget, size_t index) {
+		row->text = FromUtf8(text);
+		if (widget != nullptr)
+			widget->Rows()->Changed(index);
+	});
 }
 
 void ListSelect(Peer* list, int32 index, bool extend)
 {
-	CommandOn<QListWidget>(list, [index, extend](QListWidget* widget) {
+	CommandOn<ListWidget>(list, [index, extend](ListWidget* widget) {
 		if (!HasRow(widget, index))
 			return;
 		QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select;
 		if (!extend || widget->selectionMode() == QAbstractItemView::SingleSelection)
 			flags |= QItemSelectionModel::Clear;
-		widget->setCurrentRow(index, flags);
+		widget->selectionModel()->setCurrentIndex(widget->Rows()->index(index), flags);
 	});
 }
 
 void ListDeselectAll(Peer* list)
 {
-	CommandOn<QListWidget>(list, [](QListWidget* widget) { widget->clearSelection(); });
+	CommandOn<ListWidget>(list, [](ListWidget* widget) { widget->clearSelection(); });
 }
 
 int32 ListSelection(Peer* list, int32 n)
 {
-	return QueryOn<QListWidget>(list, (int32)-1, [n](QListWidget* widget) -> int32 {
+	return QueryOn<ListWidget>(list, (int32)-1, [n](ListWidget* widget) -> int32 {
 		if (n < 0)
 			return -1;
 		QModelIndexList selected = widget->selectionModel()->selectedRows();
@@ -152,7 +160,12 @@ int32 ListSelection(Peer* list, int32 n)
 
 bool RowIsSelected(Row* row)
 {
-	return QueryOn(row, false, [](QListWidgetItem* item) { return item->isSelected(); });
+	return QueryOr(false, [row] {
+		long index = RowIndex(row);
+		ListWidget* widget = index >= 0 ? WidgetAs<ListWidget>(row->list) : nullptr;
+		return widget != nullptr &&
+		       widget->selectionModel()->isRowSelected((int)index, QModelIndex());
+	});
 }
 
 } // namespace display

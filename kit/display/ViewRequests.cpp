@@ -90,14 +90,14 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 		return label;
 	}
 	case VIEW_LIST: {
-		QListWidget* list = new QListWidget(parent);
+		ListWidget* list = new ListWidget(peer, parent);
 		list->setSelectionMode(QAbstractItemView::SingleSelection);
 		list->setUniformItemSizes(true);
 		list->setFrameStyle(QFrame::Box | QFrame::Plain);
 		list->setLineWidth(kFrameLine);
-		QObject::connect(list, &QListWidget::itemSelectionChanged,
+		QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged,
 		                 [token, id] { PostEvent(token, KIT_SELECTION, id); });
-		QObject::connect(list, &QListWidget::itemActivated,
+		QObject::connect(list, &QListView::activated,
 		                 [token, id] { PostEvent(token, KIT_LIST_INVOKED, id); });
 		return list;
 	}
@@ -143,7 +143,7 @@ Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows
 		parent->children.push_back(peer);
 		if (params.kind == VIEW_LIST && inScroll) {
 			peer->outside = ScrollMargins(params.scrollHorizontal, params.scrollVertical);
-			QListWidget* list = static_cast<QListWidget*>(widget);
+			ListWidget* list = static_cast<ListWidget*>(widget);
 			list->setHorizontalScrollBarPolicy(params.scrollHorizontal ? Qt::ScrollBarAlwaysOn
 			                                                           : Qt::ScrollBarAlwaysOff);
 			list->setVerticalScrollBarPolicy(params.scrollVertical ? Qt::ScrollBarAlwaysOn
@@ -160,15 +160,13 @@ Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows
 		ApplyLabel(peer->kind, widget, params.label);
 		ApplyAccessible(peer->kind, widget, params.accessibleName, params.toolTip);
 		widget->setEnabled(params.enabled);
-		if (QListWidget* list = WidgetAs<QListWidget>(peer)) {
+		if (params.kind == VIEW_LIST) {
 			for (size_t i = 0; i < params.rows.size(); i++) {
 				if (i % 1024 == 1023)
 					CheckHeadroom();
-				QListWidgetItem* item = new QListWidgetItem(FromUtf8(params.rows[i]));
-				list->addItem(item);
-				newRows[i]->item = item;
-				peer->rows.push_back(newRows[i]);
+				newRows[i]->text = FromUtf8(params.rows[i]);
 			}
+			InsertRows(peer, 0, newRows);
 		}
 		widget->setHidden(params.hidden);
 	});

@@ -23,7 +23,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -208,9 +208,9 @@ TEST_F(ListFixture, RowsFollowTheirTextsAndRemovingTheSelectedLastRowSelectsNoth
 	ASSERT_TRUE(driver::WaitForLooper(fWindow));
 	QStringList shown;
 	display::RunSync([this, &shown] {
-		QListWidget* list = WidgetFor<QListWidget>(fList);
-		for (int i = 0; i < list->count(); i++)
-			shown << list->item(i)->text();
+		QAbstractItemModel* rows = WidgetFor<QListView>(fList)->model();
+		for (int i = 0; i < rows->rowCount(); i++)
+			shown << rows->index(i, 0).data().toString();
 	});
 	EXPECT_EQ(QStringList({"aardvark", "beta", "gamma"}), shown);
 
@@ -235,9 +235,9 @@ TEST_F(ListFixture, RowsInsertedAtAPlaceOrManyAtOnceKeepTheirOwnRows)
 	auto shown = [this] {
 		QStringList texts;
 		display::RunSync([this, &texts] {
-			QListWidget* list = WidgetFor<QListWidget>(fList);
-			for (int i = 0; i < list->count(); i++)
-				texts << list->item(i)->text();
+			QAbstractItemModel* rows = WidgetFor<QListView>(fList)->model();
+			for (int i = 0; i < rows->rowCount(); i++)
+				texts << rows->index(i, 0).data().toString();
 		});
 		return texts;
 	};

@@ -18,7 +18,7 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -251,13 +251,13 @@ static bool ClickRowWith(BListView* list, int32 index, bool twice)
 		QWidget* widget = display::WidgetOf(display::PeerOf(list));
 		if (!ShownOnScreen(widget))
 			return;
-		QListWidget* qlist = static_cast<QListWidget*>(widget);
-		QListWidgetItem* item = qlist->item(index);
-		if (item == nullptr)
+		QListView* qlist = static_cast<QListView*>(widget);
+		QModelIndex item = qlist->model()->index(index, 0);
+		if (!item.isValid())
 			return;
 		MakeActive(widget->window());
-		qlist->scrollToItem(item);
-		QPoint at = qlist->visualItemRect(item).center();
+		qlist->scrollTo(item);
+		QPoint at = qlist->visualRect(item).center();
 		if (twice) {
 			// What a mouse sends for a double-click: press, release, double-click, release.
 			QWidget* viewport = qlist->viewport();
