@@ -377,6 +377,13 @@ void TextControlWidget::Place()
 
 RowModel::RowModel(Peer* list, QObject* parent) : QAbstractListModel(parent), fList(list) {}
 
+QModelIndex RowModel::index(int row, int column, const QModelIndex& parent) const
+{
+	if (row < 0 || (size_t)row >= fList->rows.size() || column != 0 || parent.isValid())
+		return QModelIndex();
+	return createIndex(row, 0);
+}
+
 int RowModel::rowCount(const QModelIndex& parent) const
 {
 	return parent.isValid() ? 0 : (int)fList->rows.size();

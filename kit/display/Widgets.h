@@ -104,6 +104,10 @@ class RowModel : public QAbstractListModel
 public:
 	RowModel(Peer* list, QObject* parent);
 
+	// Asked for every row each time the view lays its rows out: without the checks through
+	// rowCount and columnCount of the general one.
+	QModelIndex index(int row, int column = 0,
+	                  const QModelIndex& parent = QModelIndex()) const override;
 	int rowCount(const QModelIndex& parent = QModelIndex()) const override;
 	QVariant data(const QModelIndex& index, int role) const override;
 	Qt::ItemFlags flags(const QModelIndex& index) const override;
