@@ -250,7 +250,8 @@ TEST_F(ListFixture, RowsInsertedAtAPlaceOrManyAtOnceKeepTheirOwnRows)
 	tail.AddItem(new BStringItem("z2"));
 	ASSERT_TRUE(fWindow->Lock());
 	EXPECT_TRUE(fList->AddItem(single, 2));
-	EXPECT_FALSE(fList->AddItem(new BStringItem("nowhere"), 9)) << "past the end";
+	BStringItem nowhere("nowhere");
+	EXPECT_FALSE(fList->AddItem(&nowhere, 9)) << "past the end";
 	EXPECT_TRUE(fList->AddList(&batch, 1));
 	EXPECT_TRUE(fList->AddList(&tail));
 	// A row of a list already: nothing of the batch is added.
