@@ -365,7 +365,7 @@ int main(int argc, char** argv)
 	}
 	double timeRatio = Quantile(program.milliseconds, 0.5) / Quantile(peer.milliseconds, 0.5);
 	double memoryRatio = Quantile(program.megabytes, 0.5) / Quantile(peer.megabytes, 0.5);
-	printf("Start-up to a mapped window under Xvfb, median (quartiles) of %d alternating runs "
+	printf("Start-up to a mapped window under Xvfb, median (min to max) of %d alternating runs "
 	       "each\n",
 	       runs);
 	printf("  %-16s %7s     %-14s %9s\n", "", "time", "", "peak RSS");
