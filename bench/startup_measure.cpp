@@ -4,7 +4,14 @@
 // it is killed and its peak memory read from wait4. Runs alternate between the two programs;
 // the medians and their ratios are printed beside the goals.
 //
-// Usage: startup_measure [PROGRAM PEER]; WN_STARTUP_RUNS sets the runs of each (15).
+// Then the same with a state of 1,000, 10,000 and 100,000 entries: Wrennick against a peer
+// that reads the same state as XML with pugixml and fills a QListWidget with addItems (time:
+// goal at most x0.6 of it), and against one that shows a QListView over a QStringListModel of
+// the names (peak memory: goal at most x1.0 of it). Each program has put every row in its list
+// before its window is mapped.
+//
+// Usage: startup_measure [PROGRAM PEER]; WN_STARTUP_RUNS sets the runs of each (15, at least
+// 11).
 
 #include <xcb/xcb.h>
 
@@ -50,6 +57,11 @@ struct Program
 	std::string path;
 	std::vector<double> milliseconds;
 	std::vector<double> megabytes;
+	// The peer's option and file ("--widget FILE"); none for Wrennick and the plain peer.
+	std::string option;
+	std::string file;
+	// Wrennick's state, linked into each run's settings folder; empty for none.
+	std::string state;
 };
 
 double Now()
@@ -187,7 +199,15 @@ void RunOnce(xcb_connection_t* connection, const std::string& display, Program* 
 		envp.push_back(&variable[0]);
 	envp.push_back(NULL);
 	std::string path = program->path;
-	char* argv[] = {&path[0], NULL};
+	std::string option = program->option;
+	std::string file = program->file;
+	char* argv[] = {&path[0], option.empty() ? NULL : &option[0], &file[0], NULL};
+	if (!program->state.empty()) {
+		std::string folder = world + "/config/Hollowfen";
+		if (mkdir(folder.c_str(), 0700) != 0 || mkdir((folder + "/Wrennick").c_str(), 0700) != 0 ||
+		    symlink(program->state.c_str(), (folder + "/Wrennick/state").c_str()) != 0)
+			Fail("cannot put the state in " + folder);
+	}
 
 	Drain(connection);
 	pid_t pid = -1;
@@ -224,10 +244,78 @@ double Quantile(std::vector<double> values, double q)
 
 void PrintRow(const Program& program)
 {
-	printf("  %-16s %7.1f ms  (%.1f to %.1f)   %7.1f MiB  (%.1f to %.1f)\n", program.name,
-	       Quantile(program.milliseconds, 0.5), Quantile(program.milliseconds, 0.25),
-	       Quantile(program.milliseconds, 0.75), Quantile(program.megabytes, 0.5),
-	       Quantile(program.megabytes, 0.25), Quantile(program.megabytes, 0.75));
+	printf("  %-22s %7.1f ms  (%.1f to %.1f)   %7.1f MiB  (%.1f to %.1f)\n", program.name,
+	       Quantile(program.milliseconds, 0.5), Quantile(program.milliseconds, 0.0),
+	       Quantile(program.milliseconds, 1.0), Quantile(program.megabytes, 0.5),
+	       Quantile(program.megabytes, 0.0), Quantile(program.megabytes, 1.0));
+}
+
+// The same entries as Wrennick's state and as the XML tree the peers read.
+void WriteStates(int entries, const std::string& state, const std::string& xml)
+{
+	FILE* ours = fopen(state.c_str(), "w");
+	FILE* theirs = fopen(xml.c_str(), "w");
+	if (ours == NULL || theirs == NULL)
+		Fail("cannot write the states");
+	const char* frame = "0.07820137 0.10430248 0.43010753 0.49543677 0";
+	fprintf(ours,
+	        "<State version = 1.0>\n\t<Window type = WnEntryWindow>\n\t\t<frame>%s</frame>\n"
+	        "\t\t<Entries>\n",
+	        frame);
+	fprintf(theirs,
+	        "<State version=\"1.0\">\n\t<Window type=\"WnEntryWindow\">\n"
+	        "\t\t<frame>%s</frame>\n\t\t<Entries>\n",
+	        frame);
+	for (int i = 0; i < entries; i++) {
+		fprintf(ours,
+		        "\t\t\t<Entry name = site%07d url = https://site%07d.example/>\n"
+		        "\t\t\t\t<key_value key = user value = user%07d@example.org></key_value>\n"
+		        "\t\t\t\t<key_value key = password value = pw%07dx></key_value>\n\t\t\t</Entry>\n",
+		        i, i, i, i);
+		fprintf(theirs,
+		        "\t\t\t<Entry name=\"site%07d\" url=\"https://site%07d.example/\">\n"
+		        "\t\t\t\t<key_value key=\"user\" value=\"user%07d@example.org\"></key_value>\n"
+		        "\t\t\t\t<key_value key=\"password\" value=\"pw%07dx\"></key_value>\n"
+		        "\t\t\t</Entry>\n",
+		        i, i, i, i);
+	}
+	fprintf(ours, "\t\t</Entries>\n\t</Window>\n</State>\n");
+	fprintf(theirs, "\t\t</Entries>\n\t</Window>\n</State>\n");
+	fclose(ours);
+	fclose(theirs);
+}
+
+// Wrennick and the two list peers on a state of that many entries, alternating.
+void MeasureEntries(xcb_connection_t* connection, const std::string& display,
+                    const std::string& programPath, const std::string& peerPath, int entries,
+                    int runs)
+{
+	std::string folder = MakeWorld();
+	std::string state = folder + "/state";
+	std::string xml = folder + "/state.xml";
+	WriteStates(entries, state, xml);
+	Program program = {"wrennick", programPath, {}, {}, "", "", state};
+	Program widget = {"pugixml + QListWidget", peerPath, {}, {}, "--widget", xml, ""};
+	Program view = {"pugixml + QListView", peerPath, {}, {}, "--view", xml, ""};
+	Program* all[] = {&program, &widget, &view};
+	RunOnce(connection, display, &program, false);
+	RunOnce(connection, display, &widget, false);
+	for (int i = 0; i < runs; i++) {
+		for (int j = 0; j < 3; j++)
+			RunOnce(connection, display, all[(i + j) % 3], true);
+	}
+	nftw(folder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+	double timeRatio = Quantile(program.milliseconds, 0.5) / Quantile(widget.milliseconds, 0.5);
+	double memoryRatio = Quantile(program.megabytes, 0.5) / Quantile(view.megabytes, 0.5);
+	printf("\n%d entries: start-up to a mapped window with every row in its list, median (min to "
+	       "max) of %d alternating runs each\n",
+	       entries, runs);
+	for (Program* one : all)
+		PrintRow(*one);
+	printf("  time   x%.3f of pugixml + QListWidget (goal <= x0.60): %s\n", timeRatio,
+	       timeRatio <= 0.6 ? "met" : "missed");
+	printf("  memory x%.3f of pugixml + QListView (goal <= x1.00): %s\n", memoryRatio,
+	       memoryRatio <= 1.0 ? "met" : "missed");
 }
 
 } // namespace
@@ -238,12 +326,12 @@ int main(int argc, char** argv)
 		fprintf(stderr, "usage: startup_measure [PROGRAM PEER]\n");
 		return 2;
 	}
-	Program program = {"wrennick", argc == 3 ? argv[1] : WN_STARTUP_PROGRAM, {}, {}};
-	Program peer = {"plain Qt peer", argc == 3 ? argv[2] : WN_STARTUP_PEER, {}, {}};
+	Program program = {"wrennick", argc == 3 ? argv[1] : WN_STARTUP_PROGRAM, {}, {}, "", "", ""};
+	Program peer = {"plain Qt peer", argc == 3 ? argv[2] : WN_STARTUP_PEER, {}, {}, "", "", ""};
 	const char* runsText = getenv("WN_STARTUP_RUNS");
 	int runs = runsText != NULL ? atoi(runsText) : 15;
-	if (runs < 1)
-		runs = 1;
+	if (runs < 11)
+		runs = 11;
 	for (const Program* one : {&program, &peer}) {
 		if (access(one->path.c_str(), X_OK) != 0)
 			Fail("no program at '" + one->path + "'");
@@ -275,11 +363,9 @@ int main(int argc, char** argv)
 		RunOnce(connection, display, first, true);
 		RunOnce(connection, display, second, true);
 	}
-	xcb_disconnect(connection);
-
 	double timeRatio = Quantile(program.milliseconds, 0.5) / Quantile(peer.milliseconds, 0.5);
 	double memoryRatio = Quantile(program.megabytes, 0.5) / Quantile(peer.megabytes, 0.5);
-	printf("Start-up to a mapped window under Xvfb, median (quartiles) of %d alternating runs "
+	printf("Start-up to a mapped window under Xvfb, median (min to max) of %d alternating runs "
 	       "each\n",
 	       runs);
 	printf("  %-16s %7s     %-14s %9s\n", "", "time", "", "peak RSS");
@@ -289,5 +375,12 @@ int main(int argc, char** argv)
 	       timeRatio <= kTimeGoal ? "met" : "missed");
 	printf("  memory x%.3f of the peer (goal <= x%.2f): %s\n", memoryRatio, kMemoryGoal,
 	       memoryRatio <= kMemoryGoal ? "met" : "missed");
+	fflush(stdout);
+
+	for (int entries : {1000, 10000, 100000}) {
+		MeasureEntries(connection, display, program.path, peer.path, entries, runs);
+		fflush(stdout);
+	}
+	xcb_disconnect(connection);
 	return 0;
 }

@@ -1,7 +1,9 @@
 // The start-up peer: a plain Qt program that builds Wrennick's main window, as it first shows
 // with no entries, on its main thread: the same title, frame, icon, font, menus and items, list,
-// labels and buttons, at the same places, in the same look. It reads no state and does nothing
-// else.
+// labels and buttons, at the same places, in the same look. Without arguments it reads no state
+// and does nothing else. With "--widget FILE" it first reads FILE, the same state as XML, with
+// pugixml and puts the entries' names in its QListWidget with addItems; with "--view FILE" its
+// list is a QListView over a QStringListModel of the names instead.
 
 #include <QAction>
 #include <QApplication>
@@ -10,13 +12,19 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QStyleFactory>
 #include <QWidget>
+
+#include <pugixml.hpp>
+
+#include <cstring>
 
 // Wrennick's look: 14-pixel scroll bars outside the list's frame, a 17-pixel menu bar.
 class LookStyle : public QProxyStyle
@@ -89,6 +97,17 @@ int main(int argc, char** argv)
 	QApplication::setApplicationDisplayName("Wrennick");
 	QApplication::setDesktopFileName("net.hollowfen.Wrennick");
 	QApplication app(argc, argv);
+	bool widgetList = argc == 3 && strcmp(argv[1], "--widget") == 0;
+	bool viewList = argc == 3 && strcmp(argv[1], "--view") == 0;
+	QStringList names;
+	pugi::xml_document document;
+	if (widgetList || viewList) {
+		if (!document.load_file(argv[2]))
+			return 1;
+		pugi::xml_node entries = document.child("State").child("Window").child("Entries");
+		for (pugi::xml_node entry : entries.children("Entry"))
+			names.append(QString::fromUtf8(entry.attribute("name").value()));
+	}
 	app.setStyle(new LookStyle);
 	QFont font = QApplication::font();
 	font.setStyleHint(QFont::SansSerif);
@@ -126,7 +145,15 @@ int main(int argc, char** argv)
 	QWidget* background = new QWidget(&window);
 	background->setGeometry(0, 17, 361, 270);
 	AddLabel(background, "Entries", QRect(5, 5, 168, 11));
-	QListWidget* list = new QListWidget(background);
+	QListView* list = nullptr;
+	if (viewList) {
+		list = new QListView(background);
+		list->setModel(new QStringListModel(names, list));
+	} else {
+		QListWidget* widget = new QListWidget(background);
+		widget->addItems(names);
+		list = widget;
+	}
 	list->setSelectionMode(QAbstractItemView::SingleSelection);
 	list->setUniformItemSizes(true);
 	list->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -135,7 +162,7 @@ int main(int argc, char** argv)
 	list->setGeometry(4, 15, 184, 210);
 	list->setAccessibleName("Entries");
 	(new QWidget(background))->setGeometry(174, 211, 14, 14);
-	AddLabel(background, "0 items", QRect(5, 230, 168, 11));
+	AddLabel(background, QString("%1 items").arg(names.size()), QRect(5, 230, 168, 11));
 
 	QFontMetrics metrics(font);
 	int width = qMax(metrics.horizontalAdvance("Change"), metrics.horizontalAdvance("Remove")) + 20;

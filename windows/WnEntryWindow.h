@@ -140,9 +140,15 @@ public:
 	// nothing, as one undo step, and tells the user what came in or why nothing did.
 	status_t ImportFile(const char* path);
 
-	// The list rows and the count text.
+	// The list rows and the count text. Rows show the entries in their order: only the rows of
+	// entries added or removed since are made or taken out, the others stay as they are.
 	void SynchronizeEntryItems();
+	// The same after the one entry of that name was added, replaced or removed: only its row
+	// is touched, at the cost of a lookup.
+	void SynchronizeEntryItem(const char* name);
 	void DeleteEntryItems();
+	// Takes out, and deletes, every row from row on.
+	void RemoveRowsFrom(int32 row);
 	void SetEntryString();
 	WnEntryItem* EntryItemNamed(const char* name) const;
 	WnEntryItem* CurrentEntryItem() const;
@@ -157,6 +163,10 @@ private:
 	// Selects the row of that name alone, or brings the display up to date when it is the
 	// selected row already.
 	void SelectEntryNamed(const char* name);
+	// The position of the row of that name, or -1.
+	int32 EntryItemIndex(const char* name) const;
+	// The position at which a row of that name is or would be, among rows in name order.
+	int32 EntryItemPlace(const char* name) const;
 
 	// Import and export (WnEntryWindowExchange.cpp).
 	void AddExchangeItems(BMenu* fileMenu);

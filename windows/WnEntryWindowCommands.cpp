@@ -163,7 +163,7 @@ void WnEntryWindow::AddEntry(BMessage* entryMessage)
 	// Without room for the step the change is still made: the editor that held it has closed.
 	RememberUndo(UndoStepFor(name));
 	fEntries->AddEntry(entry);
-	SynchronizeEntryItems();
+	SynchronizeEntryItem(name);
 	StateChanged();
 	RevealEntryNamed(name);
 	SelectEntryNamed(name);
@@ -171,11 +171,11 @@ void WnEntryWindow::AddEntry(BMessage* entryMessage)
 
 void WnEntryWindow::SelectEntryNamed(const char* name)
 {
-	WnEntryItem* item = EntryItemNamed(name);
-	if (item == NULL || fEntryList == NULL)
-		return;
-	int32 index = fEntryList->IndexOf(item);
+	int32 index = EntryItemIndex(name);
 	if (index < 0)
+		return;
+	WnEntryItem* item = dynamic_cast<WnEntryItem*>(fEntryList->ItemAt(index));
+	if (item == NULL)
 		return;
 	if (item->IsSelected())
 		EntrySelected();
@@ -202,7 +202,7 @@ void WnEntryWindow::RemoveEntry()
 	status_t removed = item->RemoveFrom(fEntries);
 	if (removed != B_OK && remembered)
 		delete fUndoSteps.Pop();
-	SynchronizeEntryItems();
+	SynchronizeEntryItem(item->Text());
 	EntrySelected();
 	if (removed == B_OK)
 		StateChanged();
@@ -261,7 +261,7 @@ void WnEntryWindow::Undo()
 		UndoImport(step);
 	} else if (step->what == UNDO_ADDED) {
 		status_t removed = fEntries->RemoveEntry(name);
-		SynchronizeEntryItems();
+		SynchronizeEntryItem(name);
 		EntrySelected();
 		if (removed == B_OK)
 			StateChanged();
@@ -274,7 +274,7 @@ void WnEntryWindow::Undo()
 			return;
 		}
 		fEntries->AddEntry(entry);
-		SynchronizeEntryItems();
+		SynchronizeEntryItem(name);
 		StateChanged();
 		SelectEntryNamed(name);
 	}

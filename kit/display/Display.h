@@ -169,10 +169,13 @@ void TextSetDivider(Peer* control, float divider);
 void TextSetHidden(Peer* control, bool hidden);
 
 Row* ListInsert(Peer* list, int32 index, const std::string& text);
+// Many rows at once, one request: their handles, in order, in *rows.
+void ListInsertRows(Peer* list, int32 index, std::vector<std::string>&& texts,
+                    std::vector<Row*>* rows);
 void ListRemove(Peer* list, int32 index, Row* row);
-// Many rows at once, in one change of the widget's model: a filtered list of 100,000 rows
-// changes in one step instead of one per row.
-std::vector<Row*> ListInsertMany(Peer* list, int32 index, std::vector<std::string> texts);
+// Every row goes, in one request; the selection with them.
+void ListClear(Peer* list);
+// Rows next to each other, from index on, taken out in one change of the widget's model.
 void ListRemoveMany(Peer* list, int32 index, const std::vector<Row*>& rows);
 void RowSetText(Row* row, const std::string& text);
 void ListSelect(Peer* list, int32 index, bool extend);

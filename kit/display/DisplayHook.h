@@ -29,6 +29,8 @@ Peer* PeerOf(const BView* view);
 
 // How many events the display has posted to loopers so far.
 uint64 PostedEvents();
+// How many requests loopers have queued for the display so far (commands and queries).
+uint64 QueuedRequests();
 
 // On the display thread only: the widget behind a handle, NULL when it is gone.
 QWidget* WidgetOf(Peer* peer);

@@ -3,6 +3,7 @@
 #include "Display.h"
 #include "Requests.h"
 
+#include <QItemSelectionModel>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -12,9 +13,20 @@ namespace display {
 
 namespace {
 
-bool HasRow(QListWidget* list, int32 index)
+bool HasRow(ListWidget* list, int32 index)
 {
-	return index >= 0 && index < list->count();
+	return index >= 0 && index < list->Rows()->rowCount();
+}
+
+// Runs the row's own changes, with its list's widget when it has one: (widget or NULL, index).
+template <typename Action> void CommandOnRow(Row* row, Action action)
+{
+	Command([row, action = std::move(action)] {
+		long index = RowIndex(row);
+		if (index < 0)
+			return;
+		action(WidgetAs<ListWidget>(row->list), (size_t)index);
+	});
 }
 
 } // namespace
@@ -24,120 +36,134 @@ Row* ListInsert(Peer* list, int32 index, const std::string& text)
 	Row* row = new Row;
 	// The row belongs to the list even when its widget is gone, so that it goes with the list.
 	Command([list, index, text, row] {
-		if (QListWidget* widget = WidgetAs<QListWidget>(list)) {
-			QListWidgetItem* item = new QListWidgetItem(FromUtf8(text));
-			widget->insertItem(index, item);
-			row->item = item;
-		}
-		list->rows.insert(list->rows.begin() + index, row);
+		row->text = FromUtf8(text);
+		InsertRows(list, (size_t)std::max(index, (int32)0), {row});
 	});
 	return row;
+}
+
+void ListInsertRows(Peer* list, int32 index, std::vector<std::string>&& texts,
+                    std::vector<Row*>* rows)
+{
+	rows->clear();
+	rows->reserve(texts.size());
+	for (size_t i = 0; i < texts.size(); i++)
+		rows->push_back(new Row);
+	Command([list, index, texts = std::move(texts), made = *rows] {
+		for (size_t i = 0; i < texts.size(); i++) {
+			if (i % 1024 == 1023)
+				CheckHeadroom();
+			made[i]->text = FromUtf8(texts[i]);
+		}
+		// One insertion for the view, so that it lays its rows out once.
+		InsertRows(list, (size_t)std::max(index, (int32)0), made);
+	});
+}
+
+void ListClear(Peer* list)
+{
+	Command([list] {
+		ListWidget* widget = WidgetAs<ListWidget>(list);
+		bool selected = widget != nullptr && widget->selectionModel()->hasSelection();
+		std::vector<Row*> gone = list->rows;
+		{
+			QSignalBlocker blockSelection(widget != nullptr ? widget->selectionModel() : nullptr);
+			ClearRows(list);
+		}
+		if (selected) {
+			widget->viewport()->update();
+			PostEvent(list->token, KIT_SELECTION, list->id);
+		}
+		for (Row* row : gone)
+			delete row;
+	});
 }
 
 void ListRemove(Peer* list, int32 index, Row* row)
 {
 	Command([list, index, row] {
-		QListWidget* widget = WidgetAs<QListWidget>(list);
-		if (widget != nullptr && HasRow(widget, index)) {
-			// Qt would hand the selection on to a neighbour; the rows that were selected
-			// stay so, and the selection goes with a removed row.
-			QListWidgetItem* removed = widget->item(index);
-			bool wasSelected = removed->isSelected();
-			QList<QListWidgetItem*> selected = widget->selectedItems();
-			selected.removeAll(removed);
-			{
-				QSignalBlocker blockList(widget);
-				QSignalBlocker blockSelection(widget->selectionModel());
-				delete widget->takeItem(index);
-				widget->selectionModel()->clearSelection();
-				for (QListWidgetItem* item : selected)
-					item->setSelected(true);
+		// The row is where the looper side had it, unless an earlier request was lost.
+		row->hint = (size_t)std::max(index, (int32)0);
+		long at = RowIndex(row);
+		if (at >= 0) {
+			ListWidget* widget = WidgetAs<ListWidget>(list);
+			QItemSelectionModel* selection = widget != nullptr ? widget->selectionModel() : nullptr;
+			bool wasSelected = false;
+			std::vector<int> kept;
+			if (selection != nullptr) {
+				for (const QModelIndex& selected : selection->selectedRows()) {
+					if (selected.row() == at)
+						wasSelected = true;
+					else
+						kept.push_back(selected.row() > at ? selected.row() - 1 : selected.row());
+				}
 			}
-			widget->viewport()->update();
+			{
+				// Qt would hand the current row, and with it the selection, on to a
+				// neighbour; the rows that were selected stay so, and the selection goes with
+				// a removed row.
+				QSignalBlocker blockSelection(selection);
+				RemoveRow(list, (size_t)at);
+				if (selection != nullptr) {
+					selection->clearSelection();
+					for (int row : kept)
+						selection->select(widget->Rows()->index(row), QItemSelectionModel::Select);
+				}
+			}
+			if (widget != nullptr)
+				widget->viewport()->update();
 			if (wasSelected)
 				PostEvent(list->token, KIT_SELECTION, list->id);
 		}
-		auto found = std::find(list->rows.begin(), list->rows.end(), row);
-		if (found != list->rows.end())
-			list->rows.erase(found);
 		delete row;
 	});
-}
-
-std::vector<Row*> ListInsertMany(Peer* list, int32 index, std::vector<std::string> texts)
-{
-	std::vector<Row*> rows;
-	rows.reserve(texts.size());
-	for (size_t i = 0; i < texts.size(); i++)
-		rows.push_back(new Row);
-	Command([list, index, texts = std::move(texts), rows] {
-		if (QListWidget* widget = WidgetAs<QListWidget>(list)) {
-			QStringList shown;
-			shown.reserve((qsizetype)texts.size());
-			for (const std::string& text : texts)
-				shown.append(FromUtf8(text));
-			widget->insertItems(index, shown);
-			for (size_t i = 0; i < rows.size(); i++)
-				rows[i]->item = widget->item(index + (int)i);
-		}
-		list->rows.insert(list->rows.begin() + index, rows.begin(), rows.end());
-	});
-	return rows;
 }
 
 void ListRemoveMany(Peer* list, int32 index, const std::vector<Row*>& rows)
 {
 	Command([list, index, rows] {
-		QListWidget* widget = WidgetAs<QListWidget>(list);
-		int count = (int)rows.size();
-		if (widget != nullptr && count > 0 && HasRow(widget, index) &&
-		    HasRow(widget, index + count - 1)) {
+		size_t count = rows.size();
+		if (count > 0)
+			rows.front()->hint = (size_t)std::max(index, (int32)0);
+		long at = count > 0 ? RowIndex(rows.front()) : -1;
+		// The rows are where the looper side had them, together; otherwise one by one.
+		bool together = at >= 0 && (size_t)at + count <= list->rows.size();
+		for (size_t i = 0; together && i < count; i++)
+			together = list->rows[(size_t)at + i] == rows[i];
+		ListWidget* widget = WidgetAs<ListWidget>(list);
+		QItemSelectionModel* selection = widget != nullptr ? widget->selectionModel() : nullptr;
+		bool wasSelected = false;
+		std::vector<int> kept;
+		if (together && selection != nullptr) {
+			for (const QModelIndex& selected : selection->selectedRows()) {
+				if (selected.row() >= at && selected.row() < at + (long)count)
+					wasSelected = true;
+				else
+					kept.push_back(selected.row() >= at + (long)count ? selected.row() - (int)count
+					                                                  : selected.row());
+			}
+		}
+		if (together) {
 			// As for one row: the rows outside stay selected as they were, and the selection
 			// goes with the removed rows.
-			bool wasSelected = false;
-			QList<QListWidgetItem*> selected = widget->selectedItems();
-			for (qsizetype i = selected.size() - 1; i >= 0; i--) {
-				int row = widget->row(selected[i]);
-				if (row >= index && row < index + count) {
-					wasSelected = true;
-					selected.removeAt(i);
-				}
+			QSignalBlocker blockSelection(selection);
+			RemoveRows(list, (size_t)at, count);
+			if (selection != nullptr) {
+				selection->clearSelection();
+				for (int row : kept)
+					selection->select(widget->Rows()->index(row), QItemSelectionModel::Select);
 			}
-			{
-				QSignalBlocker blockList(widget);
-				QSignalBlocker blockSelection(widget->selectionModel());
-				if (index + count == widget->count() && count > index) {
-					// The model takes out row by row from the same place, moving every row
-					// after it each time; when most go, all are cleared at once and the few
-					// that stay are made again in one insertion, their handles following.
-					QStringList kept;
-					kept.reserve(index);
-					for (int i = 0; i < index; i++)
-						kept.append(widget->item(i)->text());
-					std::vector<int> keptSelected;
-					for (QListWidgetItem* item : selected)
-						keptSelected.push_back(widget->row(item));
-					selected.clear();
-					widget->clear();
-					widget->insertItems(0, kept);
-					for (int i = 0; i < index && i < (int)list->rows.size(); i++)
-						list->rows[i]->item = widget->item(i);
-					for (int row : keptSelected)
-						selected.append(widget->item(row));
-				} else {
-					widget->model()->removeRows(index, count);
-				}
-				widget->selectionModel()->clearSelection();
-				for (QListWidgetItem* item : selected)
-					item->setSelected(true);
+		} else {
+			for (Row* row : rows) {
+				long one = RowIndex(row);
+				if (one >= 0)
+					RemoveRow(list, (size_t)one);
 			}
-			widget->viewport()->update();
-			if (wasSelected)
-				PostEvent(list->token, KIT_SELECTION, list->id);
 		}
-		auto first = std::find(list->rows.begin(), list->rows.end(), rows.front());
-		if (first != list->rows.end() && list->rows.end() - first >= count)
-			list->rows.erase(first, first + count);
+		if (widget != nullptr)
+			widget->viewport()->update();
+		if (wasSelected)
+			PostEvent(list->token, KIT_SELECTION, list->id);
 		for (Row* row : rows)
 			delete row;
 	});
@@ -145,29 +171,33 @@ void ListRemoveMany(Peer* list, int32 index, const std::vector<Row*>& rows)
 
 void RowSetText(Row* row, const std::string& text)
 {
-	CommandOn(row, [text](QListWidgetItem* item) { item->setText(FromUtf8(text)); });
+	CommandOnRow(row, [row, text](ListWidget* widget, size_t index) {
+		row->text = FromUtf8(text);
+		if (widget != nullptr)
+			widget->Rows()->Changed(index);
+	});
 }
 
 void ListSelect(Peer* list, int32 index, bool extend)
 {
-	CommandOn<QListWidget>(list, [index, extend](QListWidget* widget) {
+	CommandOn<ListWidget>(list, [index, extend](ListWidget* widget) {
 		if (!HasRow(widget, index))
 			return;
 		QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select;
 		if (!extend || widget->selectionMode() == QAbstractItemView::SingleSelection)
 			flags |= QItemSelectionModel::Clear;
-		widget->setCurrentRow(index, flags);
+		widget->selectionModel()->setCurrentIndex(widget->Rows()->index(index), flags);
 	});
 }
 
 void ListDeselectAll(Peer* list)
 {
-	CommandOn<QListWidget>(list, [](QListWidget* widget) { widget->clearSelection(); });
+	CommandOn<ListWidget>(list, [](ListWidget* widget) { widget->clearSelection(); });
 }
 
 int32 ListSelection(Peer* list, int32 n)
 {
-	return QueryOn<QListWidget>(list, (int32)-1, [n](QListWidget* widget) -> int32 {
+	return QueryOn<ListWidget>(list, (int32)-1, [n](ListWidget* widget) -> int32 {
 		if (n < 0)
 			return -1;
 		QModelIndexList selected = widget->selectionModel()->selectedRows();
@@ -181,7 +211,12 @@ int32 ListSelection(Peer* list, int32 n)
 
 bool RowIsSelected(Row* row)
 {
-	return QueryOn(row, false, [](QListWidgetItem* item) { return item->isSelected(); });
+	return QueryOr(false, [row] {
+		long index = RowIndex(row);
+		ListWidget* widget = index >= 0 ? WidgetAs<ListWidget>(row->list) : nullptr;
+		return widget != nullptr &&
+		       widget->selectionModel()->isRowSelected((int)index, QModelIndex());
+	});
 }
 
 } // namespace display

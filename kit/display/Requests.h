@@ -35,7 +35,7 @@ template <> struct KindOf<TextControlWidget>
 {
 	static constexpr ViewKind kind = VIEW_TEXT_CONTROL;
 };
-template <> struct KindOf<QListWidget>
+template <> struct KindOf<ListWidget>
 {
 	static constexpr ViewKind kind = VIEW_LIST;
 };
@@ -84,28 +84,19 @@ template <typename T, typename Find, typename Ask> T QueryIfFound(Find find, T f
 	});
 }
 
-// A command on the peer's widget (as a W: see WidgetAs), or on a list row's item.
+// A command on the peer's widget (as a W: see WidgetAs).
 template <typename W = QWidget, typename Action> void CommandOn(Peer* peer, Action action)
 {
 	CommandIfFound([peer] { return WidgetAs<W>(peer); }, std::move(action));
 }
 
-template <typename Action> void CommandOn(Row* row, Action action)
-{
-	CommandIfFound([row] { return row->item; }, std::move(action));
-}
 
-// A query of the peer's widget (as a W: see WidgetAs), or of a list row's item, with the answer
-// for when it is gone.
+// A query of the peer's widget (as a W: see WidgetAs), with the answer for when it is gone.
 template <typename W = QWidget, typename T, typename Ask> T QueryOn(Peer* peer, T fallback, Ask ask)
 {
 	return QueryIfFound([peer] { return WidgetAs<W>(peer); }, std::move(fallback), std::move(ask));
 }
 
-template <typename T, typename Ask> T QueryOn(Row* row, T fallback, Ask ask)
-{
-	return QueryIfFound([row] { return row->item; }, std::move(fallback), std::move(ask));
-}
 
 } // namespace display
 

@@ -275,6 +275,7 @@ void Command(std::function<void()> request)
 			return;
 		gState.queue.push_back(std::move(request));
 	}
+	gState.requests.fetch_add(1, std::memory_order_relaxed);
 	Wake();
 }
 
@@ -296,6 +297,7 @@ void Query(const std::function<void()>& request)
 			gState.served.notify_all();
 		});
 	}
+	gState.requests.fetch_add(1, std::memory_order_relaxed);
 	Wake();
 	// A lost display serves nothing more. A request it is still running writes to this frame,
 	// so the wait goes on until it ends, unless the display thread stopped inside it for good.
@@ -318,6 +320,11 @@ void PostToLooper(int32 looperToken, BMessage* message)
 uint64 PostedEvents()
 {
 	return gState.posted.load();
+}
+
+uint64 QueuedRequests()
+{
+	return gState.requests.load(std::memory_order_relaxed);
 }
 
 void PostEvent(int32 looperToken, uint32 what, int32 id)

@@ -40,6 +40,8 @@ struct ServerState
 	std::atomic<int32> quitToken{0};
 	std::atomic<int32> nextId{1};
 	std::atomic<uint64> posted{0};
+	// Requests queued since the start: what the tests count a change by.
+	std::atomic<uint64> requests{0};
 };
 
 extern ServerState gState;

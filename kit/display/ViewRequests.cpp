@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QToolTip>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace {
 class ElidedRowTips : public QObject
 {
 public:
-	ElidedRowTips(QListWidget* list) : QObject(list), fList(list) {}
+	ElidedRowTips(QListView* list) : QObject(list), fList(list) {}
 
 protected:
 	bool eventFilter(QObject* watched, QEvent* event) override
@@ -30,26 +31,26 @@ protected:
 		if (event->type() != QEvent::ToolTip || watched != fList->viewport())
 			return QObject::eventFilter(watched, event);
 		QHelpEvent* help = static_cast<QHelpEvent*>(event);
-		QListWidgetItem* item = fList->itemAt(help->pos());
-		if (item != nullptr && RowElided(item))
-			QToolTip::showText(help->globalPos(), item->text(), fList->viewport());
+		QModelIndex row = fList->indexAt(help->pos());
+		if (row.isValid() && RowElided(row))
+			QToolTip::showText(help->globalPos(), row.data().toString(), fList->viewport());
 		else
 			QToolTip::hideText();
 		return true;
 	}
 
 private:
-	bool RowElided(QListWidgetItem* item) const
+	bool RowElided(const QModelIndex& row) const
 	{
-		QRect rect = fList->visualItemRect(item);
-		// The item's margins on either side of its text, as the style draws it.
+		QRect rect = fList->visualRect(row);
+		// The row's margins on either side of its text, as the style draws it.
 		int margins =
 		    2 * (fList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, fList) + 1);
 		int shown = qMin(rect.width(), fList->viewport()->width() - rect.left()) - margins;
-		return fList->fontMetrics().horizontalAdvance(item->text()) > shown;
+		return fList->fontMetrics().horizontalAdvance(row.data().toString()) > shown;
 	}
 
-	QListWidget* fList;
+	QListView* fList;
 };
 
 // With no row selected, Down selects the first row and Up the last, as the user expects; Qt
@@ -57,7 +58,7 @@ private:
 class FirstArrowSelects : public QObject
 {
 public:
-	FirstArrowSelects(QListWidget* list) : QObject(list), fList(list) {}
+	FirstArrowSelects(QListView* list) : QObject(list), fList(list) {}
 
 protected:
 	bool eventFilter(QObject* watched, QEvent* event) override
@@ -66,15 +67,17 @@ protected:
 			return QObject::eventFilter(watched, event);
 		QKeyEvent* key = static_cast<QKeyEvent*>(event);
 		bool down = key->key() == Qt::Key_Down, up = key->key() == Qt::Key_Up;
+		int rows = fList->model()->rowCount();
 		if ((!down && !up) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
-		    fList->count() == 0 || !fList->selectedItems().isEmpty())
+		    rows == 0 || fList->selectionModel()->hasSelection())
 			return QObject::eventFilter(watched, event);
-		fList->setCurrentRow(down ? 0 : fList->count() - 1);
+		fList->selectionModel()->setCurrentIndex(fList->model()->index(down ? 0 : rows - 1, 0),
+		                                         QItemSelectionModel::ClearAndSelect);
 		return true;
 	}
 
 private:
-	QListWidget* fList;
+	QListView* fList;
 };
 
 void ApplyColor(QWidget* widget, rgb_color color)
@@ -157,14 +160,14 @@ QWidget* MakeWidget(Peer* peer, QWidget* parent, const ViewParams& params)
 		return label;
 	}
 	case VIEW_LIST: {
-		QListWidget* list = new QListWidget(parent);
+		ListWidget* list = new ListWidget(peer, parent);
 		list->setSelectionMode(QAbstractItemView::SingleSelection);
 		list->setUniformItemSizes(true);
 		list->setFrameStyle(QFrame::Box | QFrame::Plain);
 		list->setLineWidth(kFrameLine);
-		QObject::connect(list, &QListWidget::itemSelectionChanged,
+		QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged,
 		                 [token, id] { PostEvent(token, KIT_SELECTION, id); });
-		QObject::connect(list, &QListWidget::itemActivated,
+		QObject::connect(list, &QListView::activated,
 		                 [token, id] { PostEvent(token, KIT_LIST_INVOKED, id); });
 		list->viewport()->installEventFilter(new ElidedRowTips(list));
 		list->installEventFilter(new FirstArrowSelects(list));
@@ -212,7 +215,7 @@ Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows
 		parent->children.push_back(peer);
 		if (params.kind == VIEW_LIST && inScroll) {
 			peer->outside = ScrollMargins(params.scrollHorizontal, params.scrollVertical);
-			QListWidget* list = static_cast<QListWidget*>(widget);
+			ListWidget* list = static_cast<ListWidget*>(widget);
 			list->setHorizontalScrollBarPolicy(params.scrollHorizontal ? Qt::ScrollBarAlwaysOn
 			                                                           : Qt::ScrollBarAlwaysOff);
 			list->setVerticalScrollBarPolicy(params.scrollVertical ? Qt::ScrollBarAlwaysOn
@@ -229,15 +232,13 @@ Peer* ViewCreate(Peer* parent, const ViewParams& params, std::vector<Row*>* rows
 		ApplyLabel(peer->kind, widget, params.label);
 		ApplyAccessible(peer->kind, widget, params.accessibleName, params.toolTip);
 		widget->setEnabled(params.enabled);
-		if (QListWidget* list = WidgetAs<QListWidget>(peer)) {
+		if (params.kind == VIEW_LIST) {
 			for (size_t i = 0; i < params.rows.size(); i++) {
 				if (i % 1024 == 1023)
 					CheckHeadroom();
-				QListWidgetItem* item = new QListWidgetItem(FromUtf8(params.rows[i]));
-				list->addItem(item);
-				newRows[i]->item = item;
-				peer->rows.push_back(newRows[i]);
+				newRows[i]->text = FromUtf8(params.rows[i]);
 			}
+			InsertRows(peer, 0, newRows);
 		}
 		widget->setHidden(params.hidden);
 	});

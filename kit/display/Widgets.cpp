@@ -29,6 +29,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <limits>
 #include <new>
@@ -443,6 +444,148 @@ void TextControlWidget::Place()
 	fLabel->setBuddy(divider > 0 ? fEdit : nullptr);
 	fLabel->setGeometry(0, 0, divider, height());
 	fEdit->setGeometry(divider, 0, width() - divider, height());
+}
+
+RowModel::RowModel(Peer* list, QObject* parent) : QAbstractListModel(parent), fList(list) {}
+
+QModelIndex RowModel::index(int row, int column, const QModelIndex& parent) const
+{
+	if (row < 0 || (size_t)row >= fList->rows.size() || column != 0 || parent.isValid())
+		return QModelIndex();
+	return createIndex(row, 0);
+}
+
+int RowModel::rowCount(const QModelIndex& parent) const
+{
+	return parent.isValid() ? 0 : (int)fList->rows.size();
+}
+
+QVariant RowModel::data(const QModelIndex& index, int role) const
+{
+	if (!index.isValid() || index.row() >= (int)fList->rows.size())
+		return QVariant();
+	if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
+		return fList->rows[index.row()]->text;
+	return QVariant();
+}
+
+Qt::ItemFlags RowModel::flags(const QModelIndex& index) const
+{
+	if (!index.isValid())
+		return Qt::NoItemFlags;
+	return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+void RowModel::Insert(size_t at, const std::vector<Row*>& rows)
+{
+	if (rows.empty())
+		return;
+	beginInsertRows(QModelIndex(), (int)at, (int)(at + rows.size() - 1));
+	fList->rows.insert(fList->rows.begin() + at, rows.begin(), rows.end());
+	endInsertRows();
+}
+
+void RowModel::Remove(size_t at)
+{
+	beginRemoveRows(QModelIndex(), (int)at, (int)at);
+	fList->rows.erase(fList->rows.begin() + at);
+	endRemoveRows();
+}
+
+void RowModel::Remove(size_t at, size_t count)
+{
+	beginRemoveRows(QModelIndex(), (int)at, (int)(at + count - 1));
+	fList->rows.erase(fList->rows.begin() + at, fList->rows.begin() + at + count);
+	endRemoveRows();
+}
+
+void RowModel::Clear()
+{
+	beginResetModel();
+	fList->rows.clear();
+	endResetModel();
+}
+
+void RowModel::Changed(size_t at)
+{
+	QModelIndex changed = index((int)at);
+	emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+ListWidget::ListWidget(Peer* peer, QWidget* parent)
+    : QListView(parent), fRows(new RowModel(peer, this))
+{
+	setModel(fRows);
+}
+
+long RowIndex(Row* row)
+{
+	if (row->list == nullptr)
+		return -1;
+	std::vector<Row*>& rows = row->list->rows;
+	if (row->hint < rows.size() && rows[row->hint] == row)
+		return (long)row->hint;
+	auto found = std::find(rows.begin(), rows.end(), row);
+	if (found == rows.end())
+		return -1;
+	row->hint = (size_t)(found - rows.begin());
+	return (long)row->hint;
+}
+
+namespace {
+
+RowModel* ModelOf(Peer* list)
+{
+	ListWidget* widget = dynamic_cast<ListWidget*>(list->widget.data());
+	return widget != nullptr ? widget->Rows() : nullptr;
+}
+
+} // namespace
+
+void InsertRows(Peer* list, size_t at, const std::vector<Row*>& rows)
+{
+	at = std::min(at, list->rows.size());
+	for (size_t i = 0; i < rows.size(); i++) {
+		rows[i]->list = list;
+		rows[i]->hint = at + i;
+	}
+	if (RowModel* model = ModelOf(list))
+		model->Insert(at, rows);
+	else
+		list->rows.insert(list->rows.begin() + at, rows.begin(), rows.end());
+}
+
+void RemoveRow(Peer* list, size_t at)
+{
+	if (at >= list->rows.size())
+		return;
+	list->rows[at]->list = nullptr;
+	if (RowModel* model = ModelOf(list))
+		model->Remove(at);
+	else
+		list->rows.erase(list->rows.begin() + at);
+}
+
+void RemoveRows(Peer* list, size_t at, size_t count)
+{
+	if (count == 0 || at >= list->rows.size() || count > list->rows.size() - at)
+		return;
+	for (size_t i = 0; i < count; i++)
+		list->rows[at + i]->list = nullptr;
+	if (RowModel* model = ModelOf(list))
+		model->Remove(at, count);
+	else
+		list->rows.erase(list->rows.begin() + at, list->rows.begin() + at + count);
+}
+
+void ClearRows(Peer* list)
+{
+	for (Row* row : list->rows)
+		row->list = nullptr;
+	if (RowModel* model = ModelOf(list))
+		model->Clear();
+	else
+		list->rows.clear();
 }
 
 QString FromUtf8(const std::string& text)

@@ -6,9 +6,10 @@
 
 #include "Display.h"
 
+#include <QAbstractListModel>
 #include <QFrame>
 #include <QIcon>
-#include <QListWidget>
+#include <QListView>
 #include <QMargins>
 #include <QMenuBar>
 #include <QPointer>
@@ -26,9 +27,16 @@ class QLineEdit;
 
 namespace display {
 
+struct Peer;
+
+// A list's row: its text, kept by the list's peer in row order. A list holds no other object
+// per row, so that a long list costs little more than its texts.
 struct Row
 {
-	QListWidgetItem* item = nullptr;
+	QString text;
+	Peer* list = nullptr;
+	// Where the row was last seen in its list: a row is found there first.
+	size_t hint = 0;
 };
 
 struct Peer
@@ -94,6 +102,50 @@ QIcon AppIcon();
 // Applies the resizing modes of the views inside the window or view for the change of its size
 // since the last time, and so on down the tree.
 void FollowResize(Peer* peer);
+
+// The rows of a list peer, as Qt's views read them.
+class RowModel : public QAbstractListModel
+{
+public:
+	RowModel(Peer* list, QObject* parent);
+
+	// Asked for every row each time the view lays its rows out: without the checks through
+	// rowCount and columnCount of the general one.
+	QModelIndex index(int row, int column = 0,
+	                  const QModelIndex& parent = QModelIndex()) const override;
+	int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+	QVariant data(const QModelIndex& index, int role) const override;
+	Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+	// The peer's rows change only through these, so that the view follows.
+	void Insert(size_t at, const std::vector<Row*>& rows);
+	void Remove(size_t at);
+	void Remove(size_t at, size_t count);
+	void Clear();
+	void Changed(size_t at);
+
+private:
+	Peer* fList;
+};
+
+// A list peer's widget: a list view over its rows.
+class ListWidget : public QListView
+{
+public:
+	ListWidget(Peer* peer, QWidget* parent);
+	RowModel* Rows() const { return fRows; }
+
+private:
+	RowModel* fRows;
+};
+
+// The position of the row in its list, or -1 when it is in none.
+long RowIndex(Row* row);
+// Inserts, removes or empties the rows of a list peer, through its widget's model when it has one.
+void InsertRows(Peer* list, size_t at, const std::vector<Row*>& rows);
+void RemoveRow(Peer* list, size_t at);
+void RemoveRows(Peer* list, size_t at, size_t count);
+void ClearRows(Peer* list);
 
 class WindowWidget : public QWidget
 {

@@ -22,6 +22,10 @@ std::string RowText(BListItem* item)
 	return stringItem->Text();
 }
 
+// Rows go to the display in requests of this many: few requests, none of them holding the
+// display long.
+const size_t kRowsPerRequest = 16384;
+
 } // namespace
 
 BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 resizingMode,
@@ -74,11 +78,15 @@ void BListView::RowsFromWidget()
 
 bool BListView::AddItem(BListItem* item)
 {
-	if (item == NULL || item->fList != NULL)
+	return AddItem(item, CountItems());
+}
+
+bool BListView::AddItem(BListItem* item, int32 index)
+{
+	if (item == NULL || item->fList != NULL || index < 0 || index > CountItems())
 		return false;
-	int32 index = CountItems();
 	try {
-		fItems.push_back(item);
+		fItems.insert(fItems.begin() + index, item);
 	} catch (const std::bad_alloc&) {
 		return false;
 	}
@@ -86,6 +94,53 @@ bool BListView::AddItem(BListItem* item)
 	item->fRow = NULL;
 	if (Private()->fPeer != NULL)
 		item->fRow = display::ListInsert(Private()->fPeer, index, RowText(item));
+	return true;
+}
+
+bool BListView::AddList(BList* items)
+{
+	return AddList(items, CountItems());
+}
+
+bool BListView::AddList(BList* items, int32 index)
+{
+	if (items == NULL || index < 0 || index > CountItems())
+		return false;
+	int32 count = items->CountItems();
+	for (int32 i = 0; i < count; i++) {
+		BListItem* item = static_cast<BListItem*>(items->ItemAt(i));
+		if (item == NULL || item->fList != NULL)
+			return false;
+	}
+	BListItem** first = reinterpret_cast<BListItem**>(items->Items());
+	try {
+		fItems.insert(fItems.begin() + index, first, first + count);
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
+	for (int32 i = 0; i < count; i++) {
+		first[i]->fList = this;
+		first[i]->fRow = NULL;
+	}
+	if (Private()->fPeer == NULL)
+		return true;
+	std::vector<display::Row*> rows;
+	for (size_t done = 0; done < (size_t)count;) {
+		size_t batch = std::min(kRowsPerRequest, (size_t)count - done);
+		std::vector<std::string> texts;
+		try {
+			texts.reserve(batch);
+			for (size_t i = 0; i < batch; i++)
+				texts.push_back(RowText(first[done + i]));
+		} catch (const std::bad_alloc&) {
+			// The rows stay on this side; the display shows what it got.
+			return true;
+		}
+		display::ListInsertRows(Private()->fPeer, index + (int32)done, std::move(texts), &rows);
+		for (size_t i = 0; i < batch; i++)
+			first[done + i]->fRow = rows[i];
+		done += batch;
+	}
 	return true;
 }
 
@@ -100,42 +155,6 @@ BListItem* BListView::RemoveItem(int32 index)
 	item->fList = NULL;
 	item->fRow = NULL;
 	return item;
-}
-
-bool BListView::AddList(BList* items)
-{
-	if (items == NULL)
-		return false;
-	int32 count = items->CountItems();
-	for (int32 i = 0; i < count; i++) {
-		BListItem* item = static_cast<BListItem*>(items->ItemAt(i));
-		if (item == NULL || item->fList != NULL)
-			return false;
-	}
-	int32 index = CountItems();
-	std::vector<std::string> texts;
-	try {
-		fItems.reserve(fItems.size() + count);
-		if (Private()->fPeer != NULL)
-			texts.reserve(count);
-		for (int32 i = 0; i < count && Private()->fPeer != NULL; i++)
-			texts.push_back(RowText(static_cast<BListItem*>(items->ItemAt(i))));
-	} catch (const std::bad_alloc&) {
-		return false;
-	}
-	for (int32 i = 0; i < count; i++) {
-		BListItem* item = static_cast<BListItem*>(items->ItemAt(i));
-		fItems.push_back(item);
-		item->fList = this;
-		item->fRow = NULL;
-	}
-	if (Private()->fPeer != NULL && count > 0) {
-		std::vector<display::Row*> rows =
-		    display::ListInsertMany(Private()->fPeer, index, std::move(texts));
-		for (int32 i = 0; i < count; i++)
-			fItems[index + i]->fRow = rows[i];
-	}
-	return true;
 }
 
 bool BListView::RemoveItems(int32 index, int32 count)
@@ -177,6 +196,17 @@ bool BListView::RemoveItem(BListItem* item)
 {
 	int32 index = IndexOf(item);
 	return index >= 0 && RemoveItem(index) != NULL;
+}
+
+void BListView::MakeEmpty()
+{
+	for (BListItem* item : fItems) {
+		item->fList = NULL;
+		item->fRow = NULL;
+	}
+	fItems.clear();
+	if (Private()->fPeer != NULL)
+		display::ListClear(Private()->fPeer);
 }
 
 BListItem* BListView::ItemAt(int32 index) const

@@ -4,6 +4,8 @@
 #include <Invoker.h>
 #include <View.h>
 
+class BList;
+
 #include <vector>
 
 class BList;
@@ -22,12 +24,18 @@ public:
 	virtual ~BListView(); // deletes no rows: they are their owner's
 
 	virtual bool AddItem(BListItem* item);
+	// Inserts the row at index (0 to CountItems()); only that row is new to the display.
+	virtual bool AddItem(BListItem* item, int32 index);
+	// Appends, or inserts at index, every row of the list (BListItem pointers), in order; the
+	// display gets them in a few large requests. False, with nothing added, when a row already
+	// belongs to a list or room runs out.
+	virtual bool AddList(BList* items);
+	virtual bool AddList(BList* items, int32 index);
 	// Takes the row out and hands it back; the rows after it move up. NULL when none.
 	virtual BListItem* RemoveItem(int32 index);
 	virtual bool RemoveItem(BListItem* item);
-	// Appends the rows of items (each a BListItem*) in one step; false, with none added, when
-	// one of them cannot be.
-	virtual bool AddList(BList* items);
+	// Takes every row out, in one request to the display; the rows are not deleted.
+	virtual void MakeEmpty();
 	// Takes count rows out from index on, in one step; they stay their owner's. False, with
 	// none taken, when the rows are not all in the list.
 	virtual bool RemoveItems(int32 index, int32 count);

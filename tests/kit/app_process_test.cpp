@@ -124,8 +124,10 @@ void RunOutOfMemory(const char* role)
 		                              B_NORMAL_WINDOW_FEEL, 0);
 		window->Show();
 		BListView* list = new BListView(BRect(0, 0, 199, 199), "list");
+		// Long texts: the display keeps little else per row.
+		std::string text(120, 'r');
 		for (int i = 0; i < 1000000; i++)
-			list->AddItem(new BStringItem("row"));
+			list->AddItem(new BStringItem(text.c_str()));
 		LimitAddressSpace(256 << 20);
 		window->Lock();
 		window->AddChild(list);

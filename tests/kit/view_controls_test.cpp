@@ -25,7 +25,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -211,9 +211,9 @@ TEST_F(ListFixture, RowsFollowTheirTextsAndRemovingTheSelectedLastRowSelectsNoth
 	ASSERT_TRUE(driver::WaitForLooper(fWindow));
 	QStringList shown;
 	display::RunSync([this, &shown] {
-		QListWidget* list = WidgetFor<QListWidget>(fList);
-		for (int i = 0; i < list->count(); i++)
-			shown << list->item(i)->text();
+		QAbstractItemModel* rows = WidgetFor<QListView>(fList)->model();
+		for (int i = 0; i < rows->rowCount(); i++)
+			shown << rows->index(i, 0).data().toString();
 	});
 	EXPECT_EQ(QStringList({"aardvark", "beta", "gamma"}), shown);
 
@@ -238,9 +238,9 @@ TEST_F(ListFixture, ManyRowsAddedAndRemovedAtOnceShowInOrderAndKeepTheSelection)
 	auto shownRows = [this] {
 		std::vector<std::string> shown;
 		display::RunSync([this, &shown] {
-			QListWidget* list = WidgetFor<QListWidget>(fList);
-			for (int i = 0; i < list->count(); i++)
-				shown.push_back(list->item(i)->text().toStdString());
+			QAbstractItemModel* rows = WidgetFor<QListView>(fList)->model();
+			for (int i = 0; i < rows->rowCount(); i++)
+				shown.push_back(rows->index(i, 0).data().toString().toStdString());
 		});
 		return shown;
 	};
@@ -321,6 +321,69 @@ TEST_F(ListFixture, ManyRowsAddedAndRemovedAtOnceShowInOrderAndKeepTheSelection)
 	for (size_t i = 1; i < fRows.size(); i++)
 		delete fRows[i];
 	fRows.resize(1);
+}
+
+// Rows inserted at a place, alone or many at once, are where they were put on the display, and
+// each keeps its own handle there: a text set later changes its row, and no other.
+TEST_F(ListFixture, RowsInsertedAtAPlaceOrManyAtOnceKeepTheirOwnRows)
+{
+	auto shown = [this] {
+		QStringList texts;
+		display::RunSync([this, &texts] {
+			QAbstractItemModel* rows = WidgetFor<QListView>(fList)->model();
+			for (int i = 0; i < rows->rowCount(); i++)
+				texts << rows->index(i, 0).data().toString();
+		});
+		return texts;
+	};
+	BStringItem* single = new BStringItem("b2");
+	BList batch;
+	for (const char* name : {"a1", "a2", "a3"})
+		batch.AddItem(new BStringItem(name));
+	BList tail;
+	tail.AddItem(new BStringItem("z1"));
+	tail.AddItem(new BStringItem("z2"));
+	ASSERT_TRUE(fWindow->Lock());
+	EXPECT_TRUE(fList->AddItem(single, 2));
+	BStringItem nowhere("nowhere");
+	EXPECT_FALSE(fList->AddItem(&nowhere, 9)) << "past the end";
+	EXPECT_TRUE(fList->AddList(&batch, 1));
+	EXPECT_TRUE(fList->AddList(&tail));
+	// A row of a list already: nothing of the batch is added.
+	BList taken;
+	taken.AddItem(new BStringItem("new"));
+	taken.AddItem(single);
+	EXPECT_FALSE(fList->AddList(&taken));
+	static_cast<BStringItem*>(batch.ItemAt(1))->SetText("A2");
+	static_cast<BStringItem*>(tail.ItemAt(0))->SetText("Z1");
+	single->SetText("B2");
+	EXPECT_EQ(single, fList->ItemAt(5));
+	fWindow->Unlock();
+	delete static_cast<BStringItem*>(taken.ItemAt(0));
+	ASSERT_TRUE(driver::WaitForLooper(fWindow));
+	EXPECT_EQ(QStringList({"alpha", "a1", "A2", "a3", "beta", "B2", "gamma", "Z1", "z2"}), shown());
+
+	// A row of the batch is selected as itself.
+	ASSERT_TRUE(driver::ClickRow(fList, 3));
+	EXPECT_TRUE(static_cast<BListItem*>(batch.ItemAt(2))->IsSelected());
+
+	// Emptied at once: the display's rows go, the selection with them, and the rows stay the
+	// caller's, to be deleted without the list.
+	std::vector<BListItem*> rows;
+	ASSERT_TRUE(fWindow->Lock());
+	for (int32 i = 0; i < fList->CountItems(); i++)
+		rows.push_back(fList->ItemAt(i));
+	size_t before = Count('iSel');
+	fList->MakeEmpty();
+	EXPECT_EQ(0, fList->CountItems());
+	for (BListItem* row : rows)
+		delete row;
+	fRows.clear();
+	fWindow->Unlock();
+	ASSERT_TRUE(driver::WaitForLooper(fWindow));
+	EXPECT_EQ(QStringList(), shown());
+	EXPECT_EQ(-1, Selection());
+	EXPECT_EQ(before + 1, Count('iSel'));
 }
 
 TEST_F(Controls, MenuItemsAndTheirCtrlShortcutsReachTheWindow)

@@ -21,7 +21,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
-#include <QListWidget>
+#include <QListView>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -229,7 +229,7 @@ TEST_F(ViewLayout, TheScrollBarsLieOutsideTheListsFrame)
 	// Qt's viewport, where the rows are drawn, is exactly the list's frame.
 	QRect viewport, vertical, horizontal;
 	display::RunSync([list, &viewport, &vertical, &horizontal] {
-		QListWidget* widget = static_cast<QListWidget*>(display::WidgetOf(display::PeerOf(list)));
+		QListView* widget = static_cast<QListView*>(display::WidgetOf(display::PeerOf(list)));
 		QWidget* scrollWidget = widget->parentWidget();
 		QPoint origin = widget->viewport()->mapTo(scrollWidget->parentWidget(), QPoint(0, 0));
 		viewport = QRect(origin, widget->viewport()->size());

@@ -19,7 +19,7 @@
 #include <QHelpEvent>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -167,6 +167,11 @@ bool Settle()
 	return false;
 }
 
+uint64 DisplayRequests()
+{
+	return display::QueuedRequests();
+}
+
 bool Click(BView* view)
 {
 	if (view == NULL || view->Window() == NULL)
@@ -248,13 +253,13 @@ static bool ClickRowWith(BListView* list, int32 index, bool twice)
 		QWidget* widget = display::WidgetOf(display::PeerOf(list));
 		if (!ShownOnScreen(widget))
 			return;
-		QListWidget* qlist = static_cast<QListWidget*>(widget);
-		QListWidgetItem* item = qlist->item(index);
-		if (item == nullptr)
+		QListView* qlist = static_cast<QListView*>(widget);
+		QModelIndex item = qlist->model()->index(index, 0);
+		if (!item.isValid())
 			return;
 		MakeActive(widget->window());
-		qlist->scrollToItem(item);
-		QPoint at = qlist->visualItemRect(item).center();
+		qlist->scrollTo(item);
+		QPoint at = qlist->visualRect(item).center();
 		if (twice) {
 			// What a mouse sends for a double-click: press, release, double-click, release.
 			QWidget* viewport = qlist->viewport();
@@ -284,11 +289,11 @@ std::string RowToolTip(BListView* list, int32 index)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
 	display::RunSync([list, index, &tip] {
-		QListWidget* qlist = static_cast<QListWidget*>(display::WidgetOf(display::PeerOf(list)));
-		if (!ShownOnScreen(qlist) || qlist->item(index) == nullptr)
+		QListView* qlist = static_cast<QListView*>(display::WidgetOf(display::PeerOf(list)));
+		if (!ShownOnScreen(qlist) || index < 0 || index >= qlist->model()->rowCount())
 			return;
 		QWidget* viewport = qlist->viewport();
-		QRect rect = qlist->visualItemRect(qlist->item(index));
+		QRect rect = qlist->visualRect(qlist->model()->index(index, 0));
 		QPoint at(qMin(rect.center().x(), viewport->width() / 2), rect.center().y());
 		QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
 		QApplication::sendEvent(viewport, &event);

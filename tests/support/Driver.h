@@ -24,6 +24,8 @@ namespace driver {
 bool WaitForLooper(BLooper* looper);
 // WaitForLooper on the application and on every window, until nothing is left to handle.
 bool Settle();
+// How many requests the loopers (and this driver) have queued for the display so far.
+uint64 DisplayRequests();
 
 // A left click in the middle of the view (a button, a menu bar item...). False when the view is
 // not on screen (hidden, or its window not shown).
