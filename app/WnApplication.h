@@ -19,6 +19,7 @@ class BPositionIO;
 class WnEntryMerge;
 class WnReadReport;
 class WnSealKey;
+class WnStateDocument;
 struct WnSealParameters;
 class WnWipingIO;
 class WnXmlStreamI;
@@ -126,12 +127,12 @@ private:
 	// The settings folder ("Hollowfen/Wrennick" in the user's settings), made when missing.
 	status_t SettingsFolder(BPath* folder);
 	status_t SettingsPath(const char* fileName, BPath* path);
-	bool WriteDocument(BPositionIO* stream);
-	status_t WriteSealedDocument(BPositionIO* sealed);
-	status_t ReplaceStateFile(const void* data, size_t length);
+	status_t ShareWindows(WnStateDocument& document);
+	status_t ReplaceStateFile(const WnStateDocument& document);
 	void RemoveLeftOvers(BDirectory& dir, const char* prefix);
-	status_t WriteTemporaryAndRename(const BPath& folder, const BPath& target, const char* prefix,
-	                                 const void* data, size_t length);
+	status_t WriteStateFile(const BPath& folder, const BPath& target, const char* prefix,
+	                        const WnStateDocument& document);
+	static status_t WriteDocument(const WnStateDocument& document, BPositionIO* io);
 	void RemoveKilledSaves(const BPath& path);
 	void CheckWhatWasRead(BFile* file, const BPath& path, const WnReadReport& report);
 	void TellShortage(const BPath& path);

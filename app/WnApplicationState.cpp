@@ -3,6 +3,7 @@
 #include "WnApplication.h"
 
 #include <Alert.h>
+#include <AtomicFile.h>
 #include <DataIO.h>
 #include <Directory.h>
 #include <Entry.h>
@@ -17,12 +18,13 @@
 #include "WnReadReport.h"
 #include "WnSealKey.h"
 #include "WnSealedState.h"
+#include "WnSealedWriter.h"
+#include "WnStateDocument.h"
 #include "WnStateReader.h"
 #include "WnWindow.h"
 #include "WnWipingIO.h"
 #include "WnXmlStream.h"
 
-#include <chrono>
 #include <ctime>
 #include <new>
 #include <stdarg.h>
@@ -47,58 +49,48 @@ __attribute__((no_sanitize("vptr"))) static bool LockIfStillOpen(BWindow* window
 	return window->Lock();
 }
 
-// A growing in-memory document that remembers its first failed write and refuses every later
-// one, so that a document with a piece missing is never taken for a whole one.
-class DocumentBuffer : public BMallocIO
+// Where a save's document goes: the new state file, through its buffer, and a copy of the same
+// bytes that becomes the base of the next merge once the file is in place. The first failure
+// of either sticks, so that a document with a piece missing is never taken for a whole one.
+class StateOutput : public BPositionIO
 {
 public:
-	DocumentBuffer() : fFailure(B_OK) {}
-
-	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
-	{
-		if (fFailure != B_OK)
-			return fFailure;
-		ssize_t result = BMallocIO::WriteAt(position, buffer, size);
-		if (result != (ssize_t)size)
-			fFailure = result < 0 ? (status_t)result : B_NO_MEMORY;
-		return result;
-	}
-
-	bool Failed() const { return fFailure != B_OK; }
-
-private:
-	status_t fFailure;
-};
-
-// The plain document of a sealed save: like DocumentBuffer, but in memory that is wiped.
-class WipingDocument : public WnWipingIO
-{
-public:
-	WipingDocument() : fFailure(B_OK) {}
+	StateOutput(BAtomicFile* file, BMallocIO* copy) : fFile(file), fCopy(copy), fStatus(B_OK) {}
 
 	virtual ssize_t Write(const void* buffer, size_t size)
 	{
-		return Checked(WnWipingIO::Write(buffer, size), size);
+		if (fStatus != B_OK)
+			return fStatus;
+		ssize_t written = fFile->Write(buffer, size);
+		if (written == (ssize_t)size)
+			written = fCopy->Write(buffer, size);
+		if (written != (ssize_t)size) {
+			fStatus = written < 0 ? (status_t)written : B_NO_MEMORY;
+			return fStatus;
+		}
+		return written;
 	}
 
 	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
 	{
-		return Checked(WnWipingIO::WriteAt(position, buffer, size), size);
+		if (position != Position())
+			return B_NOT_ALLOWED;
+		return Write(buffer, size);
 	}
 
-	bool Failed() const { return fFailure != B_OK; }
+	virtual ssize_t ReadAt(off_t, void*, size_t) { return B_NOT_ALLOWED; }
+	virtual off_t Seek(off_t position, uint32 mode)
+	{
+		return mode == SEEK_CUR && position == 0 ? Position() : (off_t)B_NOT_ALLOWED;
+	}
+	virtual off_t Position() const { return fFile->Position(); }
+
+	status_t Status() const { return fStatus; }
 
 private:
-	ssize_t Checked(ssize_t result, size_t size)
-	{
-		if (fFailure != B_OK)
-			return fFailure;
-		if (result != (ssize_t)size)
-			fFailure = result < 0 ? (status_t)result : B_NO_MEMORY;
-		return result;
-	}
-
-	status_t fFailure;
+	BAtomicFile* fFile;
+	BMallocIO* fCopy;
+	status_t fStatus;
 };
 
 char* WnApplication::Format(const char* format, ...)
@@ -203,28 +195,20 @@ status_t WnApplication::SaveState()
 	for (int attempt = 0; attempt < kSaveAttempts; attempt++) {
 		// Taken now: a change from here on is not in this document and asks for another save.
 		bool changed = fChanged.exchange(false);
-		// The document is made in memory, each window locked only while it writes its part;
-		// the file and the disk are dealt with afterwards, with every window free again.
-		DocumentBuffer* document = new (std::nothrow) DocumentBuffer();
-		if (document == NULL)
-			status = B_NO_MEMORY;
-		else if (fKey == NULL)
-			status = WriteDocument(document) ? (status_t)B_OK : (status_t)B_NO_MEMORY;
-		else
-			status = WriteSealedDocument(document);
+		// Each window is locked only while it hands over its part; the document is written,
+		// and the file and the disk dealt with, with every window free again.
+		WnStateDocument document;
+		status = ShareWindows(document);
 		if (status == B_OK)
-			status = ReplaceStateFile(document->Buffer(), document->BufferLength());
+			status = ReplaceStateFile(document);
 		if (status != B_OK && changed)
 			fChanged = true;
 		if (status == B_OK) {
-			// What is on the disk now is the base of the next merge.
-			SetBase(document);
 			fToldFailure = B_OK;
 			RemoveCopiesTaken();
 			WatchState();
 			return B_OK;
 		}
-		delete document;
 		if (status != kChangedOutside)
 			return status;
 		// Someone else's version is there: it is taken in, and the merged list saved.
@@ -236,11 +220,31 @@ status_t WnApplication::SaveState()
 	return status;
 }
 
+// Each window that stores its state hands over its part, locked for that moment only.
+status_t WnApplication::ShareWindows(WnStateDocument& document)
+{
+	for (int32 i = 0;; i++) {
+		BWindow* window = WindowAt(i);
+		if (window == NULL)
+			break;
+		// A window that cannot be locked is gone or closing (an editor deletes itself on its own
+		// thread right after OK): it is passed over, and nothing of it is touched.
+		if (!LockIfStillOpen(window))
+			continue;
+		WnWindowStateI* stateWindow = dynamic_cast<WnWindowStateI*>(window);
+		status_t status = stateWindow != NULL ? stateWindow->ShareState(document) : B_OK;
+		window->Unlock();
+		if (status != B_OK)
+			return status;
+	}
+	return B_OK;
+}
+
 // Writes the document to a file of its own beside the state file (or the file that "state"
 // links to), puts it on the disk, and only then renames it over the state file. The folder's
 // lock is held from the first step to the last, so two saves never cross, and a temporary file
 // found while it is held was left by a save that was killed.
-status_t WnApplication::ReplaceStateFile(const void* data, size_t length)
+status_t WnApplication::ReplaceStateFile(const WnStateDocument& document)
 {
 	BPath folder;
 	status_t status = SettingsFolder(&folder);
@@ -263,7 +267,7 @@ status_t WnApplication::ReplaceStateFile(const void* data, size_t length)
 		// Never over a version this program has not seen.
 		status = CheckUnchanged(target);
 		if (status == B_OK)
-			status = WriteTemporaryAndRename(targetFolder, target, prefix, data, length);
+			status = WriteStateFile(targetFolder, target, prefix, document);
 		dir.Unlock();
 	}
 	free(prefix);
@@ -287,115 +291,50 @@ void WnApplication::RemoveLeftOvers(BDirectory& dir, const char* prefix)
 	}
 }
 
-status_t WnApplication::WriteTemporaryAndRename(const BPath& folder, const BPath& target,
-                                                const char* prefix, const void* data, size_t length)
+// Streams the document into a new file beside target (sealed with the key when there is one)
+// and renames it over target. The bytes written are kept too: once the file is in place they
+// are the base of the next merge, and until then the base is still the version on the disk.
+status_t WnApplication::WriteStateFile(const BPath& folder, const BPath& target,
+                                       const char* prefix, const WnStateDocument& document)
 {
-	// A name no other save uses, made new here: a file of that name is never reused.
-	BFile temp;
-	BPath tempPath;
-	BEntry tempEntry;
-	status_t status = B_ERROR;
-	static uint32 counter = 0;
-	for (int attempt = 0; attempt < 16; attempt++) {
-		uint32 tag = (uint32)std::chrono::steady_clock::now().time_since_epoch().count() ^
-		             (++counter * 2654435761u);
-		char* leaf = Format("%s%08x", prefix, tag);
-		if (leaf == NULL)
-			return B_NO_MEMORY;
-		status = tempPath.SetTo(folder.Path(), leaf);
-		free(leaf);
-		// Made before the file, so that every file made here can be removed again.
-		if (status == B_OK)
-			status = tempEntry.SetTo(tempPath.Path());
-		if (status == B_OK)
-			status = temp.SetTo(tempPath.Path(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
-		if (status != B_FILE_EXISTS)
-			break;
-	}
+	BAtomicFile file;
+	status_t status = file.SetTo(folder.Path(), prefix, kStateType);
 	if (status != B_OK)
 		return status;
-
-	// A file system without attributes just keeps no type.
-	BNodeInfo info(&temp);
-	info.SetType(kStateType);
-	status = temp.SetPermissions(0600);
-	if (status == B_OK) {
-		ssize_t written = temp.Write(data, length);
-		if (written != (ssize_t)length)
-			status = written < 0 ? (status_t)written : B_IO_ERROR;
+	BMallocIO* written = new (std::nothrow) BMallocIO();
+	if (written == NULL)
+		return B_NO_MEMORY;
+	StateOutput output(&file, written);
+	if (fKey == NULL) {
+		status = WriteDocument(document, &output);
+	} else {
+		// Only sealed chunks reach the output; the plain text never lies whole anywhere.
+		WnSealedWriter sealed(*fKey, &output);
+		status = sealed.InitCheck();
+		if (status == B_OK)
+			status = WriteDocument(document, &sealed);
+		if (status == B_OK)
+			status = sealed.Finish();
 	}
+	if (output.Status() != B_OK)
+		status = output.Status();
 	if (status == B_OK)
-		status = temp.Sync();
-	temp.Unset();
-
-	if (status == B_OK)
-		status = tempEntry.Rename(target.Path(), true);
-	if (status != B_OK)
-		tempEntry.Remove();
-	return status;
+		status = file.Commit(target.Path(), true);
+	if (status != B_OK) {
+		delete written;
+		return status;
+	}
+	SetBase(written);
+	return B_OK;
 }
 
-// The State element with every window that stores its state; true when all of it was
-// written.
-bool WnApplication::WriteDocument(BPositionIO* io)
+// The document through a markup stream over io; B_OK when all of it was written.
+status_t WnApplication::WriteDocument(const WnStateDocument& document, BPositionIO* io)
 {
 	WnXmlStream stream(io);
 	if (stream.InitCheck() != B_OK)
-		return false;
-
-	// The vectors lend constant texts; only their storage is the vectors' own.
-	string_vec keys;
-	string_vec values;
-	if (keys.Append((char*)"version") != B_OK || values.Append((char*)"1.0") != B_OK) {
-		keys.MakeEmpty();
-		values.MakeEmpty();
-		return false;
-	}
-	int32 result = stream.WriteStartTag("State", &keys, &values);
-	keys.MakeEmpty();
-	values.MakeEmpty();
-	if (result <= 0)
-		return false;
-
-	bool whole = true;
-	stream.WriteCR();
-	stream.PushTab();
-	for (int32 i = 0;; i++) {
-		BWindow* window = WindowAt(i);
-		if (window == NULL)
-			break;
-		// A window that cannot be locked is gone or closing (an editor deletes itself on its own
-		// thread right after OK): it is passed over, and nothing of it is touched.
-		if (!LockIfStillOpen(window))
-			continue;
-		WnWindowStateI* stateWindow = dynamic_cast<WnWindowStateI*>(window);
-		if (stateWindow != NULL && stateWindow->WriteState(stream) != 0)
-			whole = false;
-		window->Unlock();
-	}
-	stream.PopTab();
-	if (stream.WriteEndTag("State") <= 0)
-		whole = false;
-	DocumentBuffer* document = dynamic_cast<DocumentBuffer*>(io);
-	WipingDocument* wiping = dynamic_cast<WipingDocument*>(io);
-	return whole && (document == NULL || !document->Failed()) &&
-	       (wiping == NULL || !wiping->Failed());
-}
-
-// The document written in wiped memory, sealed with the key into sealed.
-status_t WnApplication::WriteSealedDocument(BPositionIO* sealed)
-{
-	WipingDocument* plain = new (std::nothrow) WipingDocument();
-	if (plain == NULL)
 		return B_NO_MEMORY;
-	status_t status = WriteDocument(plain) ? (status_t)B_OK : (status_t)B_NO_MEMORY;
-	if (status == B_OK)
-		status = WnSealedState::Seal(*fKey, plain->Buffer(), plain->BufferLength(), sealed);
-	delete plain;
-	DocumentBuffer* document = dynamic_cast<DocumentBuffer*>(sealed);
-	if (status == B_OK && document != NULL && document->Failed())
-		status = B_NO_MEMORY;
-	return status;
+	return document.Write(stream) ? (status_t)B_OK : (status_t)B_IO_ERROR;
 }
 
 namespace {
