@@ -672,7 +672,9 @@ void WnApplication::TellNotice()
 }
 
 // Copies the file, as it is on the disk, beside itself (beside what a link names) under a
-// name with the date and time, readable by its owner only.
+// name with the date and time, readable by its owner only. The copy is made whole under a
+// save's temporary name first, so that a copy cut short is never taken for a kept one, and the
+// next save removes what a killed one left.
 status_t WnApplication::KeepCopy(BFile* file, const BPath& path, BPath* copy)
 {
 	BEntry entry(path.Path(), true);
@@ -688,24 +690,15 @@ status_t WnApplication::KeepCopy(BFile* file, const BPath& path, BPath* copy)
 	if (local == NULL || std::strftime(date, sizeof(date), "%Y-%m-%d-%H%M%S", local) == 0)
 		snprintf(date, sizeof(date), "%lld", (long long)now);
 
-	BFile out;
-	for (int attempt = 1; attempt <= 100; attempt++) {
-		char* leaf = attempt == 1 ? Format("%s.kept-%s", target.Leaf(), date)
-		                          : Format("%s.kept-%s-%d", target.Leaf(), date, attempt);
-		if (leaf == NULL)
-			return B_NO_MEMORY;
-		status = copy->SetTo(folder.Path(), leaf);
-		free(leaf);
-		if (status == B_OK)
-			status = out.SetTo(copy->Path(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
-		if (status != B_FILE_EXISTS)
-			break;
-	}
-	if (status != B_OK)
-		return status;
-
-	char* block = (char*)malloc(kCopyBlock);
-	status = block == NULL ? B_NO_MEMORY : out.SetPermissions(0600);
+	char* prefix = Format("%s.tmp-", target.Leaf());
+	if (prefix == NULL)
+		return B_NO_MEMORY;
+	BAtomicFile out;
+	status = out.SetTo(folder.Path(), prefix);
+	free(prefix);
+	char* block = status == B_OK ? (char*)malloc(kCopyBlock) : NULL;
+	if (status == B_OK && block == NULL)
+		status = B_NO_MEMORY;
 	for (off_t at = 0; status == B_OK;) {
 		ssize_t read = file->ReadAt(at, block, kCopyBlock);
 		if (read <= 0) {
@@ -719,12 +712,20 @@ status_t WnApplication::KeepCopy(BFile* file, const BPath& path, BPath* copy)
 		at += read;
 	}
 	free(block);
-	if (status == B_OK)
-		status = out.Sync();
-	out.Unset();
-	if (status != B_OK)
-		BEntry(copy->Path()).Remove();
-	return status;
+	for (int attempt = 1; status == B_OK && attempt <= 100; attempt++) {
+		char* leaf = attempt == 1 ? Format("%s.kept-%s", target.Leaf(), date)
+		                          : Format("%s.kept-%s-%d", target.Leaf(), date, attempt);
+		if (leaf == NULL)
+			return B_NO_MEMORY;
+		status = copy->SetTo(folder.Path(), leaf);
+		free(leaf);
+		if (status == B_OK)
+			status = out.Commit(copy->Path(), false);
+		if (status != B_FILE_EXISTS)
+			return status;
+		status = B_OK;
+	}
+	return status == B_OK ? (status_t)B_FILE_EXISTS : status;
 }
 
 void WnApplication::KeepStateFile(const char* why)
