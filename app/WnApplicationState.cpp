@@ -40,6 +40,8 @@ static const size_t kCopyBlock = 64 * 1024;
 // How often a save takes in someone else's version and tries again before it gives up on a
 // file that keeps changing.
 static const int kSaveAttempts = 8;
+// How often start-up reads a file again that changed while it was read.
+static const int kReadAttempts = 20;
 
 // Locks a window taken from the window list, which may have gone since: Lock() looks the
 // window up by its address before it touches it. The sanitizer's type check of the call itself
@@ -420,31 +422,43 @@ status_t WnApplication::ReadState()
 		return B_OK;
 	}
 
-	// A sealed file is read whole and opened before anything of it is acted on.
-	// Its start tells, so that a plain file is read only once.
-	char start[WnSealedState::kMagicLength];
-	ssize_t startLength = file->ReadAt(0, start, sizeof(start));
+	// The file is read once, whole: what is read is what the window shows and what the first
+	// merge and the first save take as the version on the disk. A sealed one is opened before
+	// anything of it is acted on.
 	BMallocIO* base = NULL;
-	if (startLength > 0 && WnSealedState::IsSealed(start, startLength)) {
+	// A file being written as it is read is read again once the writer is done.
+	status = ReadWhole(path.Path(), &base);
+	for (int attempt = 0; status == B_BUSY && attempt < kReadAttempts; attempt++)
 		status = ReadWhole(path.Path(), &base);
-		if (status == B_OK)
-			status = ReadSealed(file, path, base);
-		else if (status == B_NO_MEMORY)
-			TellShortage(path);
-		else
-			CannotOpen(path);
+	if (status == B_NO_MEMORY) {
+		delete file;
+		TellShortage(path);
+		return B_OK;
+	}
+	if (status != B_OK) {
+		delete file;
+		char* why = Format("it could not be read (%s)", strstatus(status));
+		KeepStateFile(why);
+		free(why);
+		Notice("State file not read",
+		       Format("Wrennick could not read its state file\n%s\n(%s).\n\nIt starts with no "
+		              "entries and leaves that file as it is: nothing is saved over it.",
+		              path.Path(), strstatus(status)));
+		return B_OK;
+	}
+	if (WnSealedState::IsSealed(base->Buffer(), base->BufferLength())) {
+		status = ReadSealed(file, path, base);
 		delete file;
 		return status == B_PERMISSION_DENIED || status == B_NO_INIT ? status : (status_t)B_OK;
 	}
 
+	BMemoryIO bytes(base->Buffer(), base->BufferLength());
 	WnReadReport report;
 	WindowMaker maker(this);
-	WnStateReader::Read(file, maker, &report);
+	WnStateReader::Read(&bytes, maker, &report);
 	CheckWhatWasRead(file, path, report);
 	delete file;
-	// The version read is the base of the first merge and what the first save replaces.
-	if (ReadWhole(path.Path(), &base) == B_OK)
-		SetBase(base);
+	SetBase(base);
 	return B_OK;
 }
 
