@@ -118,6 +118,7 @@ private:
 	// with the key held. *plain is NULL for a plain version; the caller deletes it.
 	status_t OpenVersion(const BMallocIO* bytes, WnWipingIO** plain) const;
 	void CannotOpen(const BPath& path);
+	void CannotRead(const BPath& path, status_t status);
 	// Reads a sealed state file (bytes: it whole), opened with the key held.
 	status_t ReadSealed(BFile* file, const BPath& path, BMallocIO* bytes);
 

@@ -296,8 +296,8 @@ void WnApplication::RemoveLeftOvers(BDirectory& dir, const char* prefix)
 // Streams the document into a new file beside target (sealed with the key when there is one)
 // and renames it over target. The bytes written are kept too: once the file is in place they
 // are the base of the next merge, and until then the base is still the version on the disk.
-status_t WnApplication::WriteStateFile(const BPath& folder, const BPath& target,
-                                       const char* prefix, const WnStateDocument& document)
+status_t WnApplication::WriteStateFile(const BPath& folder, const BPath& target, const char* prefix,
+                                       const WnStateDocument& document)
 {
 	BAtomicFile file;
 	status_t status = file.SetTo(folder.Path(), prefix, kStateType);
@@ -405,45 +405,22 @@ status_t WnApplication::ReadState()
 		file = new (std::nothrow) BFile(path.Path(), B_READ_ONLY);
 		status = file == NULL ? B_NO_MEMORY : file->InitCheck();
 	}
-	if (status == B_NO_MEMORY) {
-		delete file;
-		TellShortage(path);
-		return B_OK;
-	}
-	if (status != B_OK) {
-		delete file;
-		char* why = Format("it could not be read (%s)", strstatus(status));
-		KeepStateFile(why);
-		free(why);
-		Notice("State file not read",
-		       Format("Wrennick could not read its state file\n%s\n(%s).\n\nIt starts with no "
-		              "entries and leaves that file as it is: nothing is saved over it.",
-		              path.Path() != NULL ? path.Path() : kStateFile, strstatus(status)));
-		return B_OK;
-	}
-
 	// The file is read once, whole: what is read is what the window shows and what the first
 	// merge and the first save take as the version on the disk. A sealed one is opened before
-	// anything of it is acted on.
+	// anything of it is acted on. A file being written as it is read is read again.
 	BMallocIO* base = NULL;
-	// A file being written as it is read is read again once the writer is done.
-	status = ReadWhole(path.Path(), &base);
-	for (int attempt = 0; status == B_BUSY && attempt < kReadAttempts; attempt++)
+	for (int attempt = 0; status == B_OK || (status == B_BUSY && attempt < kReadAttempts);
+	     attempt++) {
 		status = ReadWhole(path.Path(), &base);
-	if (status == B_NO_MEMORY) {
-		delete file;
-		TellShortage(path);
-		return B_OK;
+		if (status == B_OK)
+			break;
 	}
 	if (status != B_OK) {
 		delete file;
-		char* why = Format("it could not be read (%s)", strstatus(status));
-		KeepStateFile(why);
-		free(why);
-		Notice("State file not read",
-		       Format("Wrennick could not read its state file\n%s\n(%s).\n\nIt starts with no "
-		              "entries and leaves that file as it is: nothing is saved over it.",
-		              path.Path(), strstatus(status)));
+		if (status == B_NO_MEMORY)
+			TellShortage(path);
+		else
+			CannotRead(path, status);
 		return B_OK;
 	}
 	if (WnSealedState::IsSealed(base->Buffer(), base->BufferLength())) {
@@ -510,6 +487,17 @@ status_t WnApplication::ReadSealed(BFile* file, const BPath& path, BMallocIO* by
 	CheckWhatWasRead(file, path, report);
 	SetBase(bytes);
 	return B_OK;
+}
+
+void WnApplication::CannotRead(const BPath& path, status_t status)
+{
+	char* why = Format("it could not be read (%s)", strstatus(status));
+	KeepStateFile(why);
+	free(why);
+	Notice("State file not read",
+	       Format("Wrennick could not read its state file\n%s\n(%s).\n\nIt starts with no "
+	              "entries and leaves that file as it is: nothing is saved over it.",
+	              path.Path() != NULL ? path.Path() : kStateFile, strstatus(status)));
 }
 
 void WnApplication::CannotOpen(const BPath& path)
