@@ -198,11 +198,14 @@ status_t WnApplication::SaveState()
 		// Taken now: a change from here on is not in this document and asks for another save.
 		bool changed = fChanged.exchange(false);
 		// Each window is locked only while it hands over its part; the document is written,
-		// and the file and the disk dealt with, with every window free again.
-		WnStateDocument document;
-		status = ShareWindows(document);
-		if (status == B_OK)
-			status = ReplaceStateFile(document);
+		// and the file and the disk dealt with, with every window free again. What the windows
+		// shared is let go before anything merges into them.
+		{
+			WnStateDocument document;
+			status = ShareWindows(document);
+			if (status == B_OK)
+				status = ReplaceStateFile(document);
+		}
 		if (status != B_OK && changed)
 			fChanged = true;
 		if (status == B_OK) {

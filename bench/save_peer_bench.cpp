@@ -159,15 +159,14 @@ template <typename F> long PeakRise(F run)
 }
 
 // The waits for the window's lock, taken every 2 ms for duration, while saving keeps saving.
+// The saves run on a thread of their own as the application's thread runs them; this thread
+// holds the application locked for it since the application was made.
 std::vector<double> LockWaits(BWindow* window, WnApplication* app, bool saving, double seconds)
 {
 	std::atomic<bool> done(false);
 	std::thread saver([&] {
-		while (saving && !done) {
-			app->Lock();
+		while (saving && !done)
 			app->SaveState();
-			app->Unlock();
-		}
 	});
 	std::vector<double> waits;
 	Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(

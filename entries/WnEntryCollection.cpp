@@ -6,6 +6,7 @@
 #include <new>
 #include <stdlib.h>
 #include <string.h>
+#include <thread>
 
 static const char ENTRIES_TAG[] = "Entries";
 // Entries handed to the stream in one write: a few kilobytes, few writes, little memory.
@@ -58,10 +59,12 @@ bool WnEntryCollection::Own()
 void WnEntryCollection::Retire(WnEntry* entry)
 {
 	if (fShared != NULL && fShared->Shared()) {
-		// Memory for the list of retired ones ran short: an entry left undeleted beats a writer
-		// reading a deleted one.
-		fShared->fRetired.AddItem(entry);
-		return;
+		if (fShared->fRetired.AddItem(entry))
+			return;
+		// Without memory to keep it, it waits for the writer, which never waits for this
+		// collection: a writer does not change what it shares.
+		while (fShared->Shared())
+			std::this_thread::yield();
 	}
 	if (fShared != NULL) {
 		fShared->Release();
