@@ -7,7 +7,9 @@
 
 class WnEntrySnapshot;
 
-// Owns every entry, kept in strcmp order of their names, no two names equal.
+// Owns every entry, kept in strcmp order of their names, no two names equal. An entry is never
+// changed once it is here (a change is a new entry in its place), so that a snapshot shared with
+// a writer on another thread stays what it was.
 class WnEntryCollection
 {
 public:
