@@ -11,10 +11,9 @@
 static const char ESCAPE_NAME[] = "escape";
 static const char ESCAPE_PERCENT[] = "percent";
 
-// The bytes IWsRules accepts, for the scans that test blanks inline.
 static inline bool is_blank(char c)
 {
-	return c == ' ' || c == '\t' || c == '\r';
+	return IsMarkupBlank(c);
 }
 
 WnXmlStream::WnXmlStream(BPositionIO* stream)
@@ -268,8 +267,8 @@ struct ValueBytes
 {
 	ValueBytes()
 	{
-		memset(of, 0, sizeof(of));
-		of[(unsigned char)' '] = of[(unsigned char)'\t'] = of[(unsigned char)'\r'] = kBlank;
+		for (int c = 0; c < 256; c++)
+			of[c] = IsMarkupBlank((char)c) ? kBlank : 0;
 		of[(unsigned char)'>'] = kBracket;
 		of[(unsigned char)'"'] = kQuote;
 		of[0] = kEnd;
@@ -595,7 +594,7 @@ bool WnXmlStream::EndsInEscapeMark(string_vec* names, string_vec* values)
 
 static bool must_encode(char c)
 {
-	return c == '%' || c == '>' || c == '"' || c == ' ' || c == '\t' || c == '\r';
+	return c == '%' || c == '>' || c == '"' || IsMarkupBlank(c);
 }
 
 // Writes value with its hard bytes as "%XX" ("%00" for the empty string) at out, which has room
