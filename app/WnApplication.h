@@ -20,6 +20,7 @@ class WnEntryMerge;
 class WnEntryWindow;
 class WnReadReport;
 class WnSealKey;
+class WnStateDocument;
 struct WnSealParameters;
 class WnWipingIO;
 class WnXmlStreamI;
@@ -125,6 +126,7 @@ private:
 	// with the key held. *plain is NULL for a plain version; the caller deletes it.
 	status_t OpenVersion(const BMallocIO* bytes, WnWipingIO** plain) const;
 	void CannotOpen(const BPath& path);
+	void CannotRead(const BPath& path, status_t status);
 	// Reads a sealed state file (bytes: it whole), opened with the key held.
 	status_t ReadSealed(BFile* file, const BPath& path, BMallocIO* bytes);
 	// Its entries, parsed while the file is opened: the main window they make is shown only
@@ -139,14 +141,14 @@ private:
 	// The settings folder ("Hollowfen/Wrennick" in the user's settings), made when missing.
 	status_t SettingsFolder(BPath* folder);
 	status_t SettingsPath(const char* fileName, BPath* path);
-	bool WriteDocument(BPositionIO* stream);
-	status_t WriteSealedDocument(BPositionIO* sealed);
-	status_t ReplaceStateFile(const void* data, size_t length);
+	status_t ShareWindows(WnStateDocument& document);
+	status_t ReplaceStateFile(const WnStateDocument& document);
 	// The export (WnApplicationExchange.cpp).
 	void ExportFile(BMessage* message);
 	void RemoveLeftOvers(BDirectory& dir, const char* prefix);
-	status_t WriteTemporaryAndRename(const BPath& folder, const BPath& target, const char* prefix,
-	                                 const void* data, size_t length);
+	status_t WriteStateFile(const BPath& folder, const BPath& target, const char* prefix,
+	                        const WnStateDocument& document);
+	static status_t WriteDocument(const WnStateDocument& document, BPositionIO* io);
 	void RemoveKilledSaves(const BPath& path);
 	void CheckWhatWasRead(BFile* file, const BPath& path, const WnReadReport& report);
 	void TellShortage(const BPath& path);

@@ -1,7 +1,8 @@
-// The export's file: written by the same atomic write as the state, readable by its owner only.
+// The export's file: a new owner-only file that appears whole, as the state does.
 
 #include "WnApplication.h"
 
+#include <AtomicFile.h>
 #include <Catalog.h>
 #include <DataIO.h>
 #include <Message.h>
@@ -29,10 +30,15 @@ void WnApplication::ExportFile(BMessage* message)
 	    message->FindString("name", &name) == B_OK && (status = folder.SetTo(directory)) == B_OK &&
 	    (status = target.SetTo(directory, name)) == B_OK) {
 		char* prefix = Format("%s.tmp-", target.Leaf());
-		status = prefix == NULL ? B_NO_MEMORY
-		                        : WriteTemporaryAndRename(folder, target, prefix, data->Buffer(),
-		                                                  data->BufferLength());
+		BAtomicFile file;
+		status =
+		    prefix == NULL ? (status_t)B_NO_MEMORY : file.SetTo(folder.Path(), prefix, "text/csv");
 		free(prefix);
+		size_t length = data->BufferLength();
+		if (status == B_OK && length > 0 && file.Write(data->Buffer(), length) != (ssize_t)length)
+			status = file.InitCheck() != B_OK ? file.InitCheck() : (status_t)B_IO_ERROR;
+		if (status == B_OK)
+			status = file.Commit(target.Path());
 	}
 	delete data;
 

@@ -1,36 +1,29 @@
-// The settings folder and the state file of WnApplication.
+// The settings folder of WnApplication, and the save of its state file.
 
 #include "WnApplication.h"
 
 #include <Alert.h>
+#include <AtomicFile.h>
+#include <Catalog.h>
 #include <DataIO.h>
 #include <Directory.h>
 #include <Entry.h>
-#include <File.h>
 #include <FindDirectory.h>
-#include <NodeInfo.h>
 #include <Path.h>
 #include <StatusText.h>
 #include <Window.h>
 
-#include "WnEntryWindow.h"
-#include "WnReadReport.h"
 #include "WnSealKey.h"
-#include "WnSealedState.h"
 #include "WnSealedWriter.h"
-#include "WnStateReader.h"
+#include "WnStateDocument.h"
 #include "WnWindow.h"
 #include "WnXmlStream.h"
 
-#include <chrono>
-#include <ctime>
 #include <new>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#include <Catalog.h>
 
 #undef B_TRANSLATION_CONTEXT
 #define B_TRANSLATION_CONTEXT "Application"
@@ -39,7 +32,6 @@ static const char* const kCompanyFolder = "Hollowfen";
 static const char* const kProgramFolder = "Wrennick";
 static const char* const kStateFile = "state";
 static const char* const kStateType = "text/plain";
-static const size_t kCopyBlock = 64 * 1024;
 // How often a save takes in someone else's version and tries again before it gives up on a
 // file that keeps changing.
 static const int kSaveAttempts = 8;
@@ -52,27 +44,48 @@ __attribute__((no_sanitize("vptr"))) static bool LockIfStillOpen(BWindow* window
 	return window->Lock();
 }
 
-// A growing in-memory document that remembers its first failed write and refuses every later
-// one, so that a document with a piece missing is never taken for a whole one.
-class DocumentBuffer : public BMallocIO
+// Where a save's document goes: the new state file, through its buffer, and a copy of the same
+// bytes that becomes the base of the next merge once the file is in place. The first failure
+// of either sticks, so that a document with a piece missing is never taken for a whole one.
+class StateOutput : public BPositionIO
 {
 public:
-	DocumentBuffer() : fFailure(B_OK) {}
+	StateOutput(BAtomicFile* file, BMallocIO* copy) : fFile(file), fCopy(copy), fStatus(B_OK) {}
+
+	virtual ssize_t Write(const void* buffer, size_t size)
+	{
+		if (fStatus != B_OK)
+			return fStatus;
+		ssize_t written = fFile->Write(buffer, size);
+		if (written == (ssize_t)size)
+			written = fCopy->Write(buffer, size);
+		if (written != (ssize_t)size) {
+			fStatus = written < 0 ? (status_t)written : B_NO_MEMORY;
+			return fStatus;
+		}
+		return written;
+	}
 
 	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size)
 	{
-		if (fFailure != B_OK)
-			return fFailure;
-		ssize_t result = BMallocIO::WriteAt(position, buffer, size);
-		if (result != (ssize_t)size)
-			fFailure = result < 0 ? (status_t)result : B_NO_MEMORY;
-		return result;
+		if (position != Position())
+			return B_NOT_ALLOWED;
+		return Write(buffer, size);
 	}
 
-	bool Failed() const { return fFailure != B_OK; }
+	virtual ssize_t ReadAt(off_t, void*, size_t) { return B_NOT_ALLOWED; }
+	virtual off_t Seek(off_t position, uint32 mode)
+	{
+		return mode == SEEK_CUR && position == 0 ? Position() : (off_t)B_NOT_ALLOWED;
+	}
+	virtual off_t Position() const { return fFile->Position(); }
+
+	status_t Status() const { return fStatus; }
 
 private:
-	status_t fFailure;
+	BAtomicFile* fFile;
+	BMallocIO* fCopy;
+	status_t fStatus;
 };
 
 char* WnApplication::Format(const char* format, ...)
@@ -177,28 +190,23 @@ status_t WnApplication::SaveState()
 	for (int attempt = 0; attempt < kSaveAttempts; attempt++) {
 		// Taken now: a change from here on is not in this document and asks for another save.
 		bool changed = fChanged.exchange(false);
-		// The document is made in memory, each window locked only while it writes its part;
-		// the file and the disk are dealt with afterwards, with every window free again.
-		DocumentBuffer* document = new (std::nothrow) DocumentBuffer();
-		if (document == NULL)
-			status = B_NO_MEMORY;
-		else if (fKey == NULL)
-			status = WriteDocument(document) ? (status_t)B_OK : (status_t)B_NO_MEMORY;
-		else
-			status = WriteSealedDocument(document);
-		if (status == B_OK)
-			status = ReplaceStateFile(document->Buffer(), document->BufferLength());
+		// Each window is locked only while it hands over its part; the document is written,
+		// and the file and the disk dealt with, with every window free again. What the windows
+		// shared is let go before anything merges into them.
+		{
+			WnStateDocument document;
+			status = ShareWindows(document);
+			if (status == B_OK)
+				status = ReplaceStateFile(document);
+		}
 		if (status != B_OK && changed)
 			fChanged = true;
 		if (status == B_OK) {
-			// What is on the disk now is the base of the next merge.
-			SetBase(document);
 			fToldFailure = B_OK;
 			RemoveCopiesTaken();
 			WatchState();
 			return B_OK;
 		}
-		delete document;
 		if (status != kChangedOutside)
 			return status;
 		// Someone else's version is there: it is taken in, and the merged list saved.
@@ -210,11 +218,31 @@ status_t WnApplication::SaveState()
 	return status;
 }
 
+// Each window that stores its state hands over its part, locked for that moment only.
+status_t WnApplication::ShareWindows(WnStateDocument& document)
+{
+	for (int32 i = 0;; i++) {
+		BWindow* window = WindowAt(i);
+		if (window == NULL)
+			break;
+		// A window that cannot be locked is gone or closing (an editor deletes itself on its own
+		// thread right after OK): it is passed over, and nothing of it is touched.
+		if (!LockIfStillOpen(window))
+			continue;
+		WnWindowStateI* stateWindow = dynamic_cast<WnWindowStateI*>(window);
+		status_t status = stateWindow != NULL ? stateWindow->ShareState(document) : B_OK;
+		window->Unlock();
+		if (status != B_OK)
+			return status;
+	}
+	return B_OK;
+}
+
 // Writes the document to a file of its own beside the state file (or the file that "state"
 // links to), puts it on the disk, and only then renames it over the state file. The folder's
 // lock is held from the first step to the last, so two saves never cross, and a temporary file
 // found while it is held was left by a save that was killed.
-status_t WnApplication::ReplaceStateFile(const void* data, size_t length)
+status_t WnApplication::ReplaceStateFile(const WnStateDocument& document)
 {
 	BPath folder;
 	status_t status = SettingsFolder(&folder);
@@ -237,7 +265,7 @@ status_t WnApplication::ReplaceStateFile(const void* data, size_t length)
 		// Never over a version this program has not seen.
 		status = CheckUnchanged(target);
 		if (status == B_OK)
-			status = WriteTemporaryAndRename(targetFolder, target, prefix, data, length);
+			status = WriteStateFile(targetFolder, target, prefix, document);
 		dir.Unlock();
 	}
 	free(prefix);
@@ -261,507 +289,50 @@ void WnApplication::RemoveLeftOvers(BDirectory& dir, const char* prefix)
 	}
 }
 
-status_t WnApplication::WriteTemporaryAndRename(const BPath& folder, const BPath& target,
-                                                const char* prefix, const void* data, size_t length)
+// Streams the document into a new file beside target (sealed with the key when there is one)
+// and renames it over target. The bytes written are kept too: once the file is in place they
+// are the base of the next merge, and until then the base is still the version on the disk.
+status_t WnApplication::WriteStateFile(const BPath& folder, const BPath& target, const char* prefix,
+                                       const WnStateDocument& document)
 {
-	// A name no other save uses, made new here: a file of that name is never reused.
-	BFile temp;
-	BPath tempPath;
-	BEntry tempEntry;
-	status_t status = B_ERROR;
-	static uint32 counter = 0;
-	for (int attempt = 0; attempt < 16; attempt++) {
-		uint32 tag = (uint32)std::chrono::steady_clock::now().time_since_epoch().count() ^
-		             (++counter * 2654435761u);
-		char* leaf = Format("%s%08x", prefix, tag);
-		if (leaf == NULL)
-			return B_NO_MEMORY;
-		status = tempPath.SetTo(folder.Path(), leaf);
-		free(leaf);
-		// Made before the file, so that every file made here can be removed again.
-		if (status == B_OK)
-			status = tempEntry.SetTo(tempPath.Path());
-		if (status == B_OK)
-			status = temp.SetTo(tempPath.Path(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
-		if (status != B_FILE_EXISTS)
-			break;
-	}
+	BAtomicFile file;
+	status_t status = file.SetTo(folder.Path(), prefix, kStateType);
 	if (status != B_OK)
 		return status;
-
-	// A file system without attributes just keeps no type.
-	BNodeInfo info(&temp);
-	info.SetType(kStateType);
-	status = temp.SetPermissions(0600);
-	if (status == B_OK) {
-		ssize_t written = temp.Write(data, length);
-		if (written != (ssize_t)length)
-			status = written < 0 ? (status_t)written : B_IO_ERROR;
+	BMallocIO* written = new (std::nothrow) BMallocIO();
+	if (written == NULL)
+		return B_NO_MEMORY;
+	StateOutput output(&file, written);
+	if (fKey == NULL) {
+		status = WriteDocument(document, &output);
+	} else {
+		// Only sealed chunks reach the output; the plain text never lies whole anywhere.
+		WnSealedWriter sealed(*fKey, &output);
+		status = sealed.InitCheck();
+		if (status == B_OK)
+			status = WriteDocument(document, &sealed);
+		if (status == B_OK)
+			status = sealed.Finish();
 	}
+	if (output.Status() != B_OK)
+		status = output.Status();
 	if (status == B_OK)
-		status = temp.Sync();
-	temp.Unset();
-
-	if (status == B_OK)
-		status = tempEntry.Rename(target.Path(), true);
-	if (status != B_OK)
-		tempEntry.Remove();
-	return status;
+		status = file.Commit(target.Path(), true);
+	if (status != B_OK) {
+		delete written;
+		return status;
+	}
+	SetBase(written);
+	return B_OK;
 }
 
-// The State element with every window that stores its state; true when all of it was
-// written.
-bool WnApplication::WriteDocument(BPositionIO* io)
+// The document through a markup stream over io; B_OK when all of it was written.
+status_t WnApplication::WriteDocument(const WnStateDocument& document, BPositionIO* io)
 {
 	WnXmlStream stream(io);
 	if (stream.InitCheck() != B_OK)
-		return false;
-
-	// The vectors lend constant texts; only their storage is the vectors' own.
-	string_vec keys;
-	string_vec values;
-	if (keys.Append((char*)"version") != B_OK || values.Append((char*)"1.0") != B_OK) {
-		keys.MakeEmpty();
-		values.MakeEmpty();
-		return false;
-	}
-	int32 result = stream.WriteStartTag("State", &keys, &values);
-	keys.MakeEmpty();
-	values.MakeEmpty();
-	if (result <= 0)
-		return false;
-
-	bool whole = true;
-	stream.WriteCR();
-	stream.PushTab();
-	for (int32 i = 0;; i++) {
-		BWindow* window = WindowAt(i);
-		if (window == NULL)
-			break;
-		// A window that cannot be locked is gone or closing (an editor deletes itself on its own
-		// thread right after OK): it is passed over, and nothing of it is touched.
-		if (!LockIfStillOpen(window))
-			continue;
-		WnWindowStateI* stateWindow = dynamic_cast<WnWindowStateI*>(window);
-		if (stateWindow != NULL && stateWindow->WriteState(stream) != 0)
-			whole = false;
-		window->Unlock();
-	}
-	stream.PopTab();
-	if (stream.WriteEndTag("State") <= 0)
-		whole = false;
-	DocumentBuffer* document = dynamic_cast<DocumentBuffer*>(io);
-	return whole && (document == NULL || !document->Failed());
-}
-
-// The document sealed with the key into sealed as it is written: no plain copy of it is made.
-status_t WnApplication::WriteSealedDocument(BPositionIO* sealed)
-{
-	WnSealedWriter* writer = new (std::nothrow) WnSealedWriter(*fKey, sealed);
-	if (writer == NULL)
 		return B_NO_MEMORY;
-	status_t status = writer->InitCheck();
-	bool whole = status == B_OK && WriteDocument(writer);
-	// The writer's first failure sticks, a write the markup stream passed over included.
-	if (status == B_OK)
-		status = writer->Finish();
-	if (status == B_OK && !whole)
-		status = B_NO_MEMORY;
-	delete writer;
-	DocumentBuffer* document = dynamic_cast<DocumentBuffer*>(sealed);
-	if (status == B_OK && document != NULL && document->Failed())
-		status = B_NO_MEMORY;
-	return status;
-}
-
-namespace {
-
-// Each main window's element of the state makes a main window that reads it.
-class WindowMaker : public WnStateReader::Target
-{
-public:
-	explicit WindowMaker(WnApplication* application) : fApplication(application) {}
-
-	virtual void ReadMainWindow(WnXmlStreamI& stream, string_vec& keys, string_vec& values)
-	{
-		fApplication->ReadWindowState(stream, keys, values);
-	}
-
-private:
-	WnApplication* fApplication;
-};
-
-// Whether the two files hold the same size bytes, read in halves of block.
-bool SameBytes(BFile* a, BFile* b, off_t size, char* block)
-{
-	char* other = block + kCopyBlock;
-	for (off_t at = 0; at < size;) {
-		size_t step = size - at < (off_t)kCopyBlock ? (size_t)(size - at) : kCopyBlock;
-		if (a->ReadAt(at, block, step) != (ssize_t)step ||
-		    b->ReadAt(at, other, step) != (ssize_t)step || memcmp(block, other, step) != 0)
-			return false;
-		at += step;
-	}
-	return true;
-}
-
-} // namespace
-
-status_t WnApplication::ReadState()
-{
-	BPath folder;
-	BPath path;
-	status_t status = SettingsFolder(&folder);
-	if (status == B_OK)
-		status = SettingsPath(kStateFile, &path);
-	// Without a settings folder no state can be there, and no save can be made. Memory that
-	// runs short says nothing of the file, which a later save could then replace unread.
-	if (status != B_OK && status != B_NO_MEMORY)
-		return B_OK;
-	if (status == B_OK)
-		RemoveKilledSaves(path);
-	// A link is read where it points, as a save writes there. A file that may or may not be
-	// there counts as one that cannot be read.
-	BEntry entry;
-	if (status == B_OK)
-		status = entry.SetTo(path.Path(), true);
-	if (status == B_OK) {
-		if (!entry.Exists())
-			return B_OK;
-		if (entry.IsSymLink())
-			status = B_ENTRY_NOT_FOUND; // a link to nothing: what it names is gone
-		else if (entry.IsDirectory())
-			status = B_IS_A_DIRECTORY;
-		else if (!entry.IsFile())
-			status = B_BAD_TYPE; // a pipe, a socket or a device: never waited on
-	}
-	BFile* file = NULL;
-	if (status == B_OK) {
-		file = new (std::nothrow) BFile(path.Path(), B_READ_ONLY);
-		status = file == NULL ? B_NO_MEMORY : file->InitCheck();
-	}
-	if (status == B_NO_MEMORY) {
-		delete file;
-		TellShortage(path);
-		return B_OK;
-	}
-	if (status != B_OK) {
-		delete file;
-		char* why = Format(B_TRANSLATE("it could not be read (%s)"), strstatus(status));
-		KeepStateFile(why);
-		free(why);
-		Notice(B_TRANSLATE("State file not read"),
-		       Format(B_TRANSLATE("Wrennick could not read its state file\n%s\n(%s).\n\nIt starts "
-		                          "with no entries and leaves that file as it is: nothing is saved "
-		                          "over it."),
-		              path.Path() != NULL ? path.Path() : kStateFile, strstatus(status)));
-		return B_OK;
-	}
-
-	// A sealed file is read whole and opened before anything of it is acted on.
-	// Its start tells, so that a plain file is read only once.
-	char start[WnSealedState::kMagicLength];
-	ssize_t startLength = file->ReadAt(0, start, sizeof(start));
-	BMallocIO* base = NULL;
-	if (startLength > 0 && WnSealedState::IsSealed(start, startLength)) {
-		status = ReadWhole(path.Path(), &base);
-		if (status == B_OK)
-			status = ReadSealed(file, path, base);
-		else if (status == B_NO_MEMORY)
-			TellShortage(path);
-		else
-			CannotOpen(path);
-		delete file;
-		return status == B_PERMISSION_DENIED || status == B_NO_INIT ? status : (status_t)B_OK;
-	}
-
-	WnReadReport report;
-	WindowMaker maker(this);
-	WnStateReader::Read(file, maker, &report);
-	CheckWhatWasRead(file, path, report);
-	delete file;
-	// The version read is the base of the first merge and what the first save replaces.
-	if (ReadWhole(path.Path(), &base) == B_OK)
-		SetBase(base);
-	return B_OK;
-}
-
-// Takes bytes. A kept copy of a sealed file is a copy of its sealed bytes, as on the disk.
-status_t WnApplication::ReadSealed(BFile* file, const BPath& path, BMallocIO* bytes)
-{
-	WnSealParameters parameters;
-	status_t status =
-	    WnSealedState::ReadHeader(bytes->Buffer(), bytes->BufferLength(), &parameters);
-	if (status == B_OK && fKey == NULL) {
-		// Read once the key is known; the header says how to derive it.
-		delete bytes;
-		delete fWaitingParameters;
-		fWaitingParameters = new (std::nothrow) WnSealParameters(parameters);
-		if (fWaitingParameters != NULL)
-			return B_NO_INIT;
-		TellShortage(path);
-		return B_OK;
-	}
-	WnReadReport report;
-	if (status == B_OK)
-		status = ReadSealedEntries(bytes, &report);
-	if (status == B_PERMISSION_DENIED) {
-		delete bytes;
-		return status;
-	}
-	if (status == B_NO_MEMORY) {
-		delete bytes;
-		TellShortage(path);
-		return B_OK;
-	}
-	if (status != B_OK) {
-		delete bytes;
-		CannotOpen(path);
-		return B_OK;
-	}
-	CheckWhatWasRead(file, path, report);
-	SetBase(bytes);
-	return B_OK;
-}
-
-void WnApplication::CannotOpen(const BPath& path)
-{
-	KeepStateFile(B_TRANSLATE("it cannot be opened: damaged, or not a Wrennick state"));
-	Notice(B_TRANSLATE("State file not opened"),
-	       Format(B_TRANSLATE("The state file\n%s\ncannot be opened: damaged, or not a Wrennick "
-	                          "state.\n\nWrennick starts with no entries and leaves that file as "
-	                          "it is: nothing is saved over it."),
-	              path.Path() != NULL ? path.Path() : kStateFile));
-}
-
-// Removes what saves killed before they ended left beside the state (or the file it links
-// to), under the folder's lock as a save takes it, so that no save running now loses its file.
-// What cannot be done now is done by the next save.
-void WnApplication::RemoveKilledSaves(const BPath& path)
-{
-	BEntry state(path.Path(), true);
-	BPath target;
-	BPath folder;
-	if (state.GetPath(&target) != B_OK || target.GetParent(&folder) != B_OK)
-		return;
-	char* prefix = Format("%s.tmp-", target.Leaf());
-	if (prefix == NULL)
-		return;
-	BDirectory dir(folder.Path());
-	if (dir.InitCheck() == B_OK && dir.Lock() == B_OK) {
-		RemoveLeftOvers(dir, prefix);
-		dir.Unlock();
-	}
-	free(prefix);
-}
-
-// What the readers could not take decides: a file that lost nothing on reading is left to the
-// next save; one that lost something is kept beside under a dated name before any save can
-// replace it (unless a copy of the same bytes is there already), or, when that fails, left
-// alone for the whole run. Memory that ran short leaves the file alone too, without a copy.
-void WnApplication::CheckWhatWasRead(BFile* file, const BPath& path, const WnReadReport& report)
-{
-	if (report.Shortage()) {
-		TellShortage(path);
-		return;
-	}
-	if (!report.Lost())
-		return;
-	size_t length = report.Describe(NULL, 0);
-	char* what = (char*)malloc(length + 1);
-	if (what == NULL) {
-		TellShortage(path);
-		return;
-	}
-	report.Describe(what, length + 1);
-
-	BPath copy;
-	bool kept = false;
-	status_t status = FindKeptCopy(file, path, &copy, &kept);
-	if (status == B_OK && !kept)
-		status = KeepCopy(file, path, &copy);
-	if (status == B_NO_MEMORY) {
-		free(what);
-		TellShortage(path);
-		return;
-	}
-	if (status != B_OK) {
-		char* why =
-		    Format(B_TRANSLATE("it was not read in whole and no copy of it could be kept (%s)"),
-		           strstatus(status));
-		KeepStateFile(why);
-		free(why);
-		Notice(B_TRANSLATE("State file not read in whole"),
-		       Format(B_TRANSLATE("Wrennick could not take in all of its state file\n%s\n(%s)\nand "
-		                          "could not keep a copy of it (%s).\n\nThe entries that could be "
-		                          "read are shown; the file is left as it is and nothing is saved "
-		                          "over it."),
-		              path.Path(), what, strstatus(status)));
-		free(what);
-		return;
-	}
-	Notice(B_TRANSLATE("State file kept"),
-	       Format(B_TRANSLATE("Part of the state file\n%s\ncould not be taken in: %s.\n\n%s\n%s\n"
-	                          "The entries that could be read are shown."),
-	              path.Path(), what,
-	              kept ? B_TRANSLATE("A copy of the file as it was is already kept as")
-	                   : B_TRANSLATE("The file as it was is kept as"),
-	              copy.Path()));
-	free(what);
-}
-
-// Memory ran short while the state was read or checked: that says nothing of the file, which
-// is left as it is, without a copy, and no save may replace it with the part that was read.
-void WnApplication::TellShortage(const BPath& path)
-{
-	KeepStateFile(B_TRANSLATE("memory ran out while it was read"));
-	Notice(
-	    B_TRANSLATE("Out of memory"),
-	    Format(B_TRANSLATE("Wrennick ran out of memory while it read its state file\n%s\n\nThe "
-	                       "file is not known to be damaged and is left as it is: no copy of it "
-	                       "is kept, and nothing is saved over it while Wrennick runs, so "
-	                       "changes made now are not kept. Quit Wrennick and start it again when "
-	                       "more memory is free."),
-	           path.Path() != NULL ? path.Path() : kStateFile));
-}
-
-// Looks beside the state (beside what a link names) for a kept copy that holds the file's very
-// bytes: *found tells, *copy names it. The sizes are compared first, the bytes only of a copy
-// of the same size. B_NO_MEMORY when the search could not be made.
-status_t WnApplication::FindKeptCopy(BFile* file, const BPath& path, BPath* copy, bool* found)
-{
-	*found = false;
-	BEntry entry(path.Path(), true);
-	BPath target;
-	BPath folder;
-	off_t size;
-	status_t status;
-	if ((status = entry.GetPath(&target)) != B_OK || (status = target.GetParent(&folder)) != B_OK ||
-	    (status = file->GetSize(&size)) != B_OK)
-		return status == B_NO_MEMORY ? (status_t)B_NO_MEMORY : (status_t)B_OK;
-	char* prefix = Format("%s.kept-", target.Leaf());
-	if (prefix == NULL)
-		return B_NO_MEMORY;
-	size_t prefixLength = strlen(prefix);
-
-	BDirectory dir(folder.Path());
-	char* block = NULL;
-	status = dir.InitCheck();
-	BEntry candidate;
-	while (status == B_OK && (status = dir.GetNextEntry(&candidate)) == B_OK) {
-		BPath candidatePath;
-		if ((status = candidate.GetPath(&candidatePath)) != B_OK)
-			break;
-		if (strncmp(candidatePath.Leaf(), prefix, prefixLength) != 0 || !candidate.IsFile())
-			continue;
-		BFile other(candidatePath.Path(), B_READ_ONLY);
-		off_t otherSize;
-		// One that cannot be read is no copy to rely on.
-		if ((status = other.InitCheck()) != B_OK || other.GetSize(&otherSize) != B_OK ||
-		    otherSize != size) {
-			status = status == B_NO_MEMORY ? (status_t)B_NO_MEMORY : (status_t)B_OK;
-			continue;
-		}
-		if (block == NULL && (block = (char*)malloc(2 * kCopyBlock)) == NULL) {
-			status = B_NO_MEMORY;
-			break;
-		}
-		if (SameBytes(file, &other, size, block)) {
-			status = copy->SetTo(candidatePath.Path());
-			*found = status == B_OK;
-			break;
-		}
-	}
-	free(block);
-	free(prefix);
-	// A folder that cannot be listed just has no copy to find.
-	return status == B_NO_MEMORY ? (status_t)B_NO_MEMORY : (status_t)B_OK;
-}
-
-// Keeps what start-up has to tell until the main window is on screen, so the alert comes in
-// front of it.
-void WnApplication::Notice(const char* title, char* text)
-{
-	free(fNoticeText);
-	fNoticeTitle = title;
-	fNoticeText = text;
-	// Unable to keep the text, the user could not be told: the file stays as it is.
-	if (text == NULL)
-		KeepStateFile(B_TRANSLATE("what was wrong with it could not be told"));
-}
-
-void WnApplication::TellNotice()
-{
-	if (fNoticeText == NULL)
-		return;
-	char* text = fNoticeText;
-	fNoticeText = NULL;
-	// Replacing the file without a word would lose what was not read.
-	if (!Tell(fNoticeTitle, text))
-		KeepStateFile(B_TRANSLATE("what was wrong with it could not be told"));
-}
-
-// Copies the file, as it is on the disk, beside itself (beside what a link names) under a
-// name with the date and time, readable by its owner only.
-status_t WnApplication::KeepCopy(BFile* file, const BPath& path, BPath* copy)
-{
-	BEntry entry(path.Path(), true);
-	BPath target;
-	BPath folder;
-	status_t status;
-	if ((status = entry.GetPath(&target)) != B_OK || (status = target.GetParent(&folder)) != B_OK)
-		return status;
-
-	char date[64];
-	std::time_t now = std::time(NULL);
-	std::tm* local = std::localtime(&now);
-	if (local == NULL || std::strftime(date, sizeof(date), "%Y-%m-%d-%H%M%S", local) == 0)
-		snprintf(date, sizeof(date), "%lld", (long long)now);
-
-	BFile out;
-	for (int attempt = 1; attempt <= 100; attempt++) {
-		char* leaf = attempt == 1 ? Format("%s.kept-%s", target.Leaf(), date)
-		                          : Format("%s.kept-%s-%d", target.Leaf(), date, attempt);
-		if (leaf == NULL)
-			return B_NO_MEMORY;
-		status = copy->SetTo(folder.Path(), leaf);
-		free(leaf);
-		if (status == B_OK)
-			status = out.SetTo(copy->Path(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
-		if (status != B_FILE_EXISTS)
-			break;
-	}
-	if (status != B_OK)
-		return status;
-
-	char* block = (char*)malloc(kCopyBlock);
-	status = block == NULL ? B_NO_MEMORY : out.SetPermissions(0600);
-	for (off_t at = 0; status == B_OK;) {
-		ssize_t read = file->ReadAt(at, block, kCopyBlock);
-		if (read <= 0) {
-			if (read < 0)
-				status = read;
-			break;
-		}
-		ssize_t written = out.Write(block, read);
-		if (written != read)
-			status = written < 0 ? (status_t)written : B_IO_ERROR;
-		at += read;
-	}
-	free(block);
-	if (status == B_OK)
-		status = out.Sync();
-	out.Unset();
-	if (status != B_OK)
-		BEntry(copy->Path()).Remove();
-	return status;
-}
-
-void WnApplication::KeepStateFile(const char* why)
-{
-	fKeepFile = true;
-	free(fKeepReason);
-	fKeepReason = why != NULL ? strdup(why) : NULL;
+	return document.Write(stream) ? (status_t)B_OK : (status_t)B_IO_ERROR;
 }
 
 char* WnApplication::FailureText(status_t status)
@@ -779,30 +350,4 @@ char* WnApplication::FailureText(status_t status)
 		              fKeepReason != NULL ? fKeepReason : B_TRANSLATE("it was not read in whole"));
 	}
 	return Format(B_TRANSLATE("%s could not be written (%s)"), where, strstatus(status));
-}
-
-void WnApplication::ReadWindowState(WnXmlStreamI& stream, string_vec& keys, string_vec& values)
-{
-	int32 index = IndexFor("type", keys);
-	if (index < 0 || index >= values.Count() || values[index] == NULL)
-		return;
-	const char* type = values[index];
-	if (strcmp(type, "WnEntryWindow") != 0)
-		return;
-
-	WnEntryWindow* window = new (std::nothrow) WnEntryWindow(EntryWindowFrame());
-	if (window == NULL) {
-		// Its element is not read: no save may replace the file.
-		if (stream.ReadReport() != NULL)
-			stream.ReadReport()->AddShortage();
-		return;
-	}
-	fEntryWinMessenger = BMessenger(window);
-	WnWindowStateI* stateWindow = window;
-	stateWindow->ReadState(stream, "Window", type);
-	// A sealed state's window waits until the whole file has been found sound.
-	if (fHoldingWindows)
-		HoldWindow(window);
-	else
-		window->Show();
 }

@@ -20,18 +20,20 @@ WnWindow::WnWindow(BRect frame, const char* title, window_look look, window_feel
 
 WnWindow::~WnWindow() {}
 
-int32 WnWindow::WriteFrame(WnXmlStreamI* stream)
+void WnWindow::FrameRecord(char* record, size_t size)
 {
 	BRect screen = BScreen(this).Frame();
 	BRect frame = Frame();
 	double width = screen.right - screen.left;
 	double height = screen.bottom - screen.top;
+	snprintf(record, size, "%3.8f %3.8f %3.8f %3.8f %d", frame.left / width, frame.top / height,
+	         frame.right / width, frame.bottom / height, IsMinimized() ? 1 : 0);
+}
 
-	// Large enough for four fractions of any float coordinate and the flag.
-	char record[512];
-	snprintf(record, sizeof(record), "%3.8f %3.8f %3.8f %3.8f %d", frame.left / width,
-	         frame.top / height, frame.right / width, frame.bottom / height, IsMinimized() ? 1 : 0);
-
+int32 WnWindow::WriteFrame(WnXmlStreamI* stream)
+{
+	char record[kFrameRecordSize];
+	FrameRecord(record, sizeof(record));
 	stream->WriteStartTag("frame", NULL, NULL);
 	stream->Write(record, strlen(record));
 	stream->WriteEndTag("frame");

@@ -5,15 +5,18 @@
 
 class BMenu;
 class BMessage;
+class WnStateDocument;
 class WnXmlStreamI;
 
-// A window that writes and reads its own "Window" element of the state document.
+// A window that has its own "Window" element in the state document.
 class WnWindowStateI
 {
 public:
 	virtual ~WnWindowStateI() {}
-	// Writes the whole element at the stream's indentation; 0, or a negative value on failure.
-	virtual int32 WriteState(WnXmlStreamI& stream) = 0;
+	// Adds its element's content to the document that a save then writes, called with the
+	// window locked; it costs what changed since the last save, not what the window holds.
+	// B_NO_MEMORY when it could not be added: that document must not replace the state.
+	virtual status_t ShareState(WnStateDocument& document) = 0;
 	// Reads the element's content; the stream stands just after its start tag, whose name is
 	// tag and whose "type" attribute is type.
 	virtual int32 ReadState(WnXmlStreamI& stream, const char* tag, const char* type) = 0;
@@ -30,6 +33,10 @@ public:
 
 	// Writes the "frame" element for the current frame; always 0.
 	int32 WriteFrame(WnXmlStreamI* stream);
+	// The frame element's record for the current frame.
+	void FrameRecord(char* record, size_t size);
+	// Large enough for four fractions of any float coordinate and the flag.
+	static const size_t kFrameRecordSize = 512;
 	// Moves, sizes and (un)minimizes the window from a record; -1, with nothing changed, when
 	// it holds fewer than four fields.
 	int32 ReadFrame(const char* record);

@@ -7,6 +7,7 @@
 
 #include "WnApplication.h"
 #include "WnEntryWindow.h"
+#include "WnStateDocument.h"
 #include "WnXmlStream.h"
 
 #include <benchmark/benchmark.h>
@@ -55,13 +56,14 @@ std::string MakeState()
 void WindowHeld(benchmark::State& state)
 {
 	for (auto _ : state) {
-		BMallocIO document;
-		WnXmlStream stream(&document);
+		WnStateDocument document;
 		gWindow->Lock();
-		benchmark::DoNotOptimize(gWindow->WriteState(stream));
+		benchmark::DoNotOptimize(gWindow->ShareState(document));
 		gWindow->Unlock();
 		state.PauseTiming();
-		if (document.BufferLength() < 5000 * 100)
+		BMallocIO written;
+		WnXmlStream stream(&written);
+		if (!document.Write(stream) || written.BufferLength() < 5000 * 100)
 			state.SkipWithError("the document is not whole");
 		state.ResumeTiming();
 	}

@@ -1,19 +1,77 @@
 #include "WnEntryCollection.h"
 
+#include "WnEntrySnapshot.h"
+
 #include <algorithm>
 #include <new>
 #include <stdlib.h>
 #include <string.h>
+#include <thread>
 
 static const char ENTRIES_TAG[] = "Entries";
 // Entries handed to the stream in one write: a few kilobytes, few writes, little memory.
 static const int32 kBatchEntries = 32;
 
-WnEntryCollection::WnEntryCollection() {}
+WnEntryCollection::WnEntryCollection() : fShared(NULL), fListShared(false) {}
 
 WnEntryCollection::~WnEntryCollection()
 {
 	DeleteEntries();
+	if (fShared != NULL)
+		fShared->Release();
+}
+
+WnEntrySnapshot* WnEntryCollection::Share()
+{
+	WnEntrySnapshot* snapshot =
+	    new (std::nothrow) WnEntrySnapshot(fEntries.Items(), fEntries.CountItems());
+	if (snapshot == NULL)
+		return NULL;
+	// What the last one kept goes once its writer lets go of it.
+	if (fShared != NULL)
+		fShared->Release();
+	fShared = snapshot;
+	fListShared = true;
+	return snapshot;
+}
+
+bool WnEntryCollection::Own()
+{
+	if (!fListShared)
+		return true;
+	if (!fShared->Shared()) {
+		fListShared = false;
+		return true;
+	}
+	int32 count = fEntries.CountItems();
+	// Made the whole size at once.
+	BList copy(count > 0 ? count : 1);
+	for (int32 i = 0; i < count; i++) {
+		if (!copy.AddItem(fEntries.Items()[i]))
+			return false;
+	}
+	fEntries.Swap(copy);
+	fShared->fOwned.Swap(copy);
+	fListShared = false;
+	return true;
+}
+
+void WnEntryCollection::Retire(WnEntry* entry)
+{
+	if (fShared != NULL && fShared->Shared()) {
+		if (fShared->fRetired.AddItem(entry))
+			return;
+		// Without memory to keep it, it waits for the writer, which never waits for this
+		// collection: a writer does not change what it shares.
+		while (fShared->Shared())
+			std::this_thread::yield();
+	}
+	if (fShared != NULL) {
+		fShared->Release();
+		fShared = NULL;
+		fListShared = false;
+	}
+	delete entry;
 }
 
 int32 WnEntryCollection::Search(const char* name, bool* found) const
@@ -49,11 +107,15 @@ void WnEntryCollection::AddEntry(WnEntry* entry)
 		delete entry;
 		return;
 	}
+	if (!Own()) {
+		delete entry;
+		return;
+	}
 	bool found;
 	int32 index = Search(entry->Name(), &found);
 	if (found) {
 		if (ItemAt(index) != entry)
-			delete ItemAt(index);
+			Retire(ItemAt(index));
 		fEntries.Items()[index] = entry;
 		return;
 	}
@@ -64,7 +126,7 @@ void WnEntryCollection::AddEntry(WnEntry* entry)
 
 bool WnEntryCollection::AppendInOrder(WnEntry* entry)
 {
-	if (fEntries.AddItem(entry))
+	if (Own() && fEntries.AddItem(entry))
 		return true;
 	delete entry;
 	return false;
@@ -91,8 +153,10 @@ status_t WnEntryCollection::RemoveEntry(const char* name)
 	unsigned long index;
 	if (EntryNamed(name, &entry, &index) != B_OK)
 		return B_ERROR;
+	if (!Own())
+		return B_NO_MEMORY;
 	fEntries.RemoveItem((int32)index);
-	delete entry;
+	Retire(entry);
 	return B_OK;
 }
 
@@ -105,12 +169,25 @@ WnEntry* WnEntryCollection::EntryAt(unsigned long index)
 
 void WnEntryCollection::DeleteEntries()
 {
+	if (fListShared && fShared->Shared()) {
+		// The snapshot reads these very entries in this very list: both are its own now.
+		fShared->fOwned.Swap(fEntries);
+		fShared->fOwnsEntries = true;
+		fListShared = false;
+		return;
+	}
+	fListShared = false;
 	for (int32 i = 0; i < fEntries.CountItems(); i++)
-		delete ItemAt(i);
+		Retire(ItemAt(i));
 	fEntries.MakeEmpty();
 }
 
 int WnEntryCollection::WriteTo(WnXmlStreamI& stream) const
+{
+	return WriteEntries(stream, fEntries.Items(), fEntries.CountItems());
+}
+
+int WnEntryCollection::WriteEntries(WnXmlStreamI& stream, void* const* items, int32 count)
 {
 	int sum = 0;
 	int result = stream.WriteStartTag(ENTRIES_TAG, NULL, NULL);
@@ -119,14 +196,13 @@ int WnEntryCollection::WriteTo(WnXmlStreamI& stream) const
 	sum += result;
 	stream.WriteCR();
 	stream.PushTab();
-	int32 count = fEntries.CountItems();
 	for (int32 i = 0; i < count;) {
 		int32 end = count - i > kBatchEntries ? i + kBatchEntries : count;
 		if (stream.BeginBatch()) {
 			int batchSum = 0;
 			int32 j = i;
 			for (; j < end; j++) {
-				result = ItemAt(j)->WriteTo(stream);
+				result = static_cast<const WnEntry*>(items[j])->WriteTo(stream);
 				if (result <= 0)
 					break;
 				batchSum += result;
@@ -139,7 +215,7 @@ int WnEntryCollection::WriteTo(WnXmlStreamI& stream) const
 		}
 		// Without a batch, or after one that the stream did not take whole: one by one.
 		for (; i < end; i++) {
-			result = ItemAt(i)->WriteTo(stream);
+			result = static_cast<const WnEntry*>(items[i])->WriteTo(stream);
 			if (result <= 0)
 				return result;
 			sum += result;
@@ -230,7 +306,7 @@ void WnEntryCollection::ReadEntry(WnXmlStreamI& stream, const string_vec& keys, 
 			report->AddInEntry(WnReadReport::kAttribute, name, strlen(name), (uint32)ignored);
 	}
 	entry->ReadFrom(stream, report);
-	if (entry->Name() == NULL || !fEntries.AddItem(entry)) {
+	if (entry->Name() == NULL || !Own() || !fEntries.AddItem(entry)) {
 		delete entry;
 		if (report != NULL)
 			report->AddShortage();

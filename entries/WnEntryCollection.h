@@ -5,7 +5,11 @@
 
 #include <List.h>
 
-// Owns every entry, kept in strcmp order of their names, no two names equal.
+class WnEntrySnapshot;
+
+// Owns every entry, kept in strcmp order of their names, no two names equal. An entry is never
+// changed once it is here (a change is a new entry in its place), so that a snapshot shared with
+// a writer on another thread stays what it was.
 class WnEntryCollection
 {
 public:
@@ -22,6 +26,12 @@ public:
 	void DeleteEntries();
 
 	int WriteTo(WnXmlStreamI& stream) const;
+	// The entries as they are now, for a writer on another thread, which releases it when done;
+	// NULL when memory ran short. The entries the collection lets go from then on are deleted
+	// only once both have let go, so that what was shared stays whole.
+	WnEntrySnapshot* Share();
+	// The Entries element with count entries, each a WnEntry*, in order.
+	static int WriteEntries(WnXmlStreamI& stream, void* const* items, int32 count);
 	// Replaces the content from an Entries element whose start tag has been read; what it
 	// passes over or cannot keep is recorded in the stream's report.
 	status_t ReadFrom(WnXmlStreamI& stream);
@@ -35,6 +45,7 @@ private:
 	// A merge builds its result in the list, after the entries held, and puts it in place at
 	// once, so that it cannot fail half-way.
 	friend class WnEntryMerge;
+	friend class WnEntrySnapshot;
 
 	WnEntryCollection(const WnEntryCollection&);
 	WnEntryCollection& operator=(const WnEntryCollection&);
@@ -48,9 +59,20 @@ private:
 	// Appends an entry whose name sorts after every name held, as AddEntry would, without
 	// comparing the names again; false when it could not be held (it is then destroyed).
 	bool AppendInOrder(WnEntry* entry);
+	// Makes the list its own before it changes, while a snapshot still reads it: a copy of the
+	// pointers, the old ones handed to the snapshot. False when memory ran short; nothing
+	// changed then.
+	bool Own();
+	// Deletes an entry that has left the list, or keeps it with the last snapshot while that
+	// is shared.
+	void Retire(WnEntry* entry);
 
 	// The entries, each a WnEntry*.
 	BList fEntries;
+	// The last snapshot shared, held until the other side lets go; NULL when none is.
+	WnEntrySnapshot* fShared;
+	// Whether fEntries' storage is still the one fShared reads.
+	bool fListShared;
 };
 
 #endif

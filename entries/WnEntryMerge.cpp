@@ -145,7 +145,7 @@ bool take_first(Cursor* cursors[3], WnEntry* taken[3])
 } // namespace
 
 WnEntryMerge::WnEntryMerge()
-    : fList(NULL), fOursCount(0), fTheirs(NULL), fTheirsCount(0), fMarker(""),
+    : fOurs(NULL), fList(NULL), fOursCount(0), fTheirs(NULL), fTheirsCount(0), fMarker(""),
       fMarkedMayMeet(false), fTakeFrom(NULL), fChanges(0), fKeptOurs(false), fName(NULL),
       fNameCapacity(0), fStrings(NULL), fStringsLength(0), fStringsCapacity(0), fOffsets(NULL),
       fOffsetCount(0), fOffsetCapacity(0)
@@ -170,6 +170,10 @@ const char* WnEntryMerge::ConflictAt(int32 index) const
 status_t WnEntryMerge::Merge(WnEntryCollection& ours, const WnEntryCollection& base,
                              const WnEntryCollection& theirs, const char* marker)
 {
+	// A save may be reading ours' list: the merge builds in a list of ours' own.
+	if (!ours.Own())
+		return B_NO_MEMORY;
+	fOurs = &ours;
 	Begin(&ours.fEntries, &theirs.fEntries, marker);
 	Cursor mine(fList, fOursCount);
 	Cursor was(&base.fEntries, base.fEntries.CountItems());
@@ -191,6 +195,10 @@ status_t WnEntryMerge::MergeCopy(WnEntryCollection& ours, const WnEntryCollectio
 status_t WnEntryMerge::MergeTwoWays(WnEntryCollection& ours, const WnEntryCollection& copy,
                                     const char* marker, BList* takeFrom)
 {
+	// A save may be reading ours' list: the merge builds in a list of ours' own.
+	if (!ours.Own())
+		return B_NO_MEMORY;
+	fOurs = &ours;
 	Begin(&ours.fEntries, &copy.fEntries, marker);
 	fTakeFrom = takeFrom;
 	BList none;
@@ -409,7 +417,7 @@ status_t WnEntryMerge::Finish(bool merged)
 		return B_NO_MEMORY;
 	}
 	for (int32 i = 0; i < fDropped.CountItems(); i++)
-		delete entry_at(&fDropped, i);
+		fOurs->Retire(entry_at(&fDropped, i));
 	int32 count = fList->CountItems() - fOursCount;
 	if (count > 0 && fOursCount > 0) {
 		void** items = fList->Items();

@@ -79,6 +79,8 @@ private:
 	WnEntry* Copy(const WnEntry* entry, const char* name);
 	bool Put(const char* text);
 
+	// The program's collection being merged into, and its list.
+	WnEntryCollection* fOurs;
 	BList* fList;
 	// How many of fList's entries are ours as they were before the merge.
 	int32 fOursCount;

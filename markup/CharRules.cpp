@@ -4,14 +4,9 @@ ExCharRules::~ExCharRules() {}
 
 void ExCharRules::Initialize() {}
 
-static bool is_blank(char c)
-{
-	return c == '\t' || c == '\r' || c == ' ';
-}
-
 bool IWsRules::Accept(char c)
 {
-	return is_blank(c);
+	return IsMarkupBlank(c);
 }
 
 IKeyValueRules::IKeyValueRules() : fEqualsSeen(false) {}
@@ -23,7 +18,7 @@ void IKeyValueRules::Initialize()
 
 bool IKeyValueRules::Accept(char c)
 {
-	if (is_blank(c))
+	if (IsMarkupBlank(c))
 		return true;
 	if (c == '=' && !fEqualsSeen) {
 		fEqualsSeen = true;

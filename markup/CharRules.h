@@ -1,6 +1,13 @@
 #ifndef CHAR_RULES_H
 #define CHAR_RULES_H
 
+// The markup's blanks: tab, carriage return and space; a line feed is not one. Every scan of the
+// markup, and IWsRules, takes blanks from here.
+inline bool IsMarkupBlank(char c)
+{
+	return c == '\t' || c == '\r' || c == ' ';
+}
+
 // Byte classes for the markup scanner: one scanning routine serves blanks, the key/value
 // separator and a closing quote by taking a rule.
 class ExCharRules
@@ -11,7 +18,7 @@ public:
 	virtual bool Accept(char c) = 0;
 };
 
-// Blank characters: tab, carriage return and space. Line feed is not one.
+// The markup's blanks (IsMarkupBlank).
 class IWsRules : public ExCharRules
 {
 public:

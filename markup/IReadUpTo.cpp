@@ -1,5 +1,7 @@
 #include "IReadUpTo.h"
 
+#include "CharRules.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -75,7 +77,7 @@ void IReadUpTo::EndCall()
 
 static inline bool is_blank_or_line_end(char c)
 {
-	return c == '\t' || c == '\n' || c == ' ' || c == '\r';
+	return IsMarkupBlank(c) || c == '\n';
 }
 
 // Notes whether the bytes passed over hold more than blanks and line feeds; the expected

@@ -3,22 +3,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "CharRules.h"
 #include "WnReadReport.h"
 
 // The mark an escaped tag carries as its last attribute; see the writer.
 static const char ESCAPE_NAME[] = "escape";
 static const char ESCAPE_PERCENT[] = "percent";
 
-// The blank characters, looked up rather than compared three times per byte.
-static const bool kBlank[256] = {
-    false, false, false, false, false, false, false, false, false, true,  false,
-    false, false, true,  false, false, false, false, false, false, false, false,
-    false, false, false, false, false, false, false, false, false, false, true,
-};
-
 static inline bool is_blank(char c)
 {
-	return kBlank[(unsigned char)c];
+	return IsMarkupBlank(c);
 }
 
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__

@@ -11,10 +11,9 @@
 static const char ESCAPE_NAME[] = "escape";
 static const char ESCAPE_PERCENT[] = "percent";
 
-// The bytes IWsRules accepts, for the scans that test blanks inline.
 static inline bool is_blank(char c)
 {
-	return c == ' ' || c == '\t' || c == '\r';
+	return IsMarkupBlank(c);
 }
 
 WnXmlStream::WnXmlStream(BPositionIO* stream)
@@ -268,8 +267,8 @@ struct ValueBytes
 {
 	ValueBytes()
 	{
-		memset(of, 0, sizeof(of));
-		of[(unsigned char)' '] = of[(unsigned char)'\t'] = of[(unsigned char)'\r'] = kBlank;
+		for (int c = 0; c < 256; c++)
+			of[c] = IsMarkupBlank((char)c) ? kBlank : 0;
 		of[(unsigned char)'>'] = kBracket;
 		of[(unsigned char)'"'] = kQuote;
 		of[0] = kEnd;
@@ -595,7 +594,7 @@ bool WnXmlStream::EndsInEscapeMark(string_vec* names, string_vec* values)
 
 static bool must_encode(char c)
 {
-	return c == '%' || c == '>' || c == '"' || c == ' ' || c == '\t' || c == '\r';
+	return c == '%' || c == '>' || c == '"' || IsMarkupBlank(c);
 }
 
 // Writes value with its hard bytes as "%XX" ("%00" for the empty string) at out, which has room
@@ -820,94 +819,4 @@ char* WnXmlStream::FormatTag(char* text, uint32 length, string_vec* names, strin
 	// The name is the text's start: the text, cut after it, is the name's block.
 	text[name.length] = '\0';
 	return text;
-}
-
-void WnXmlStream::ReadKeysAndValues(const char* text, uint32 length, uint32 start,
-                                    string_vec* names, string_vec* values)
-{
-	if (start >= length)
-		return;
-	uint32 position = start;
-	uint32 previousKeyEnd = start;
-	while (true) {
-		uint32 keyEnd = position;
-		char* key = ReadKey(text, length, position, &keyEnd);
-		if (keyEnd >= length) {
-			free(key);
-			return;
-		}
-		char* value = ReadValue(text, length, keyEnd, &position);
-		if (key != NULL && value != NULL && names->Append(key) == B_OK) {
-			if (values->Append(value) != B_OK) {
-				free(names->RemoveAt(names->Count() - 1));
-				free(value);
-			}
-		} else {
-			free(key);
-			free(value);
-		}
-		if (position >= length)
-			return;
-		if (keyEnd == previousKeyEnd)
-			return;
-		previousKeyEnd = keyEnd;
-	}
-}
-
-char* WnXmlStream::ReadKey(const char* text, uint32 length, uint32 start, uint32* position)
-{
-	Skip(text, length, start, position, fBlankRule);
-	if (*position >= length)
-		return NULL;
-	return UpTo(text, length, *position, position, fBlankRule);
-}
-
-char* WnXmlStream::ReadValue(const char* text, uint32 length, uint32 start, uint32* position)
-{
-	IKeyValueRules separator;
-	Skip(text, length, start, position, &separator);
-	if (*position >= length)
-		return NULL;
-	if (text[*position] != '"')
-		return UpTo(text, length, *position, position, fBlankRule);
-	ISingleCharRules quote('"');
-	*position += 1;
-	char* value = UpTo(text, length, *position, position, &quote);
-	*position += 1;
-	return value;
-}
-
-void WnXmlStream::Skip(const char* text, uint32 length, uint32 start, uint32* position,
-                       ExCharRules* rule)
-{
-	*position = start;
-	if (rule != NULL && rule == fBlankRule) {
-		while (*position < length && is_blank(text[*position]))
-			*position += 1;
-		return;
-	}
-	while (*position < length && rule != NULL && rule->Accept(text[*position]))
-		*position += 1;
-}
-
-char* WnXmlStream::UpTo(const char* text, uint32 length, uint32 start, uint32* position,
-                        ExCharRules* rule)
-{
-	if (start >= length || rule == NULL)
-		return NULL;
-	uint32 end = start + 1;
-	if (rule == fBlankRule) {
-		while (end < length && !is_blank(text[end]))
-			end++;
-	} else {
-		while (end < length && !rule->Accept(text[end]))
-			end++;
-	}
-	char* token = static_cast<char*>(malloc(end - start + 1));
-	if (token == NULL)
-		return NULL;
-	memcpy(token, text + start, end - start);
-	token[end - start] = '\0';
-	*position = end;
-	return token;
 }

@@ -85,12 +85,6 @@ public:
 	char* ReadUpTo(const char* terminator);
 	int32 FindChar(char c);
 	char* FormatTag(char* text, string_vec* names, string_vec* values);
-	void ReadKeysAndValues(const char* text, uint32 length, uint32 start, string_vec* names,
-	                       string_vec* values);
-	char* ReadKey(const char* text, uint32 length, uint32 start, uint32* position);
-	char* ReadValue(const char* text, uint32 length, uint32 start, uint32* position);
-	void Skip(const char* text, uint32 length, uint32 start, uint32* position, ExCharRules* rule);
-	char* UpTo(const char* text, uint32 length, uint32 start, uint32* position, ExCharRules* rule);
 
 	IReadUpTo* Reader() const { return fReader; }
 	BPositionIO* Stream() const { return fStream; }

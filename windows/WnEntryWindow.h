@@ -60,7 +60,7 @@ public:
 	// Turns closing this window into quitting the program.
 	virtual bool QuitRequested();
 
-	virtual int32 WriteState(WnXmlStreamI& stream);
+	virtual status_t ShareState(WnStateDocument& document);
 	virtual int32 ReadState(WnXmlStreamI& stream, const char* tag, const char* type);
 
 	// Layout, used by the constructor.

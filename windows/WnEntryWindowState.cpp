@@ -5,6 +5,8 @@
 #include "WnApplication.h"
 #include "WnEntryCollection.h"
 #include "WnEntryFilter.h"
+#include "WnEntrySnapshot.h"
+#include "WnStateDocument.h"
 #include "WnStateReader.h"
 #include "WnXmlStream.h"
 
@@ -41,31 +43,16 @@ bool WnEntryWindow::QuitRequested()
 	return true;
 }
 
-int32 WnEntryWindow::WriteState(WnXmlStreamI& stream)
+status_t WnEntryWindow::ShareState(WnStateDocument& document)
 {
-	// The vectors lend constant texts; only their storage is the vectors' own.
-	string_vec keys;
-	string_vec values;
-	if (keys.Append((char*)"type") != B_OK || values.Append((char*)"WnEntryWindow") != B_OK) {
-		keys.MakeEmpty();
-		values.MakeEmpty();
-		return -1;
-	}
-	int32 result = stream.WriteStartTag("Window", &keys, &values);
-	keys.MakeEmpty();
-	values.MakeEmpty();
-	if (result <= 0)
-		return -1;
-
-	stream.WriteCR();
-	stream.PushTab();
-	// The frame is only where the window was; a document without all the entries is not one
-	// that may replace the stored state.
-	WriteFrame(&stream);
-	bool whole = fEntries == NULL || fEntries->WriteTo(stream) > 0;
-	stream.PopTab();
-	stream.WriteTabs();
-	return stream.WriteEndTag("Window") > 0 && whole ? 0 : -1;
+	// The frame is only where the window was; the entries are shared, not copied, so that the
+	// window is held for a moment however many it has.
+	char frame[kFrameRecordSize];
+	FrameRecord(frame, sizeof(frame));
+	WnEntrySnapshot* entries = NULL;
+	if (fEntries != NULL && (entries = fEntries->Share()) == NULL)
+		return B_NO_MEMORY;
+	return document.AddMainWindow(frame, entries);
 }
 
 int32 WnEntryWindow::ReadState(WnXmlStreamI& stream, const char* /*tag*/, const char* /*type*/)

@@ -36,6 +36,22 @@ bool BList::Reserve(int32 count)
 	return true;
 }
 
+void BList::Swap(BList& other)
+{
+	void** items = fItems;
+	int32 count = fCount;
+	int32 capacity = fCapacity;
+	int32 blockSize = fBlockSize;
+	fItems = other.fItems;
+	fCount = other.fCount;
+	fCapacity = other.fCapacity;
+	fBlockSize = other.fBlockSize;
+	other.fItems = items;
+	other.fCount = count;
+	other.fCapacity = capacity;
+	other.fBlockSize = blockSize;
+}
+
 bool BList::AddItem(void* item)
 {
 	return AddItem(item, fCount);

@@ -26,6 +26,8 @@ public:
 	int32 CountItems() const;
 	// The items in order, CountItems() of them; NULL while the list has never held any.
 	void** Items() const;
+	// Exchanges the items, and the storage that holds them, with other's; allocates nothing.
+	void Swap(BList& other);
 
 private:
 	BList(const BList&);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "ReaderReference.h"
 #include "TestStreams.h"
 #include "WnXmlStream.h"
 
@@ -127,10 +128,10 @@ TEST(Escape, PlainRulesStillFindTheAttributesInTheirPlaces)
 	ASSERT_EQ('>', bytes.back());
 	std::string text = bytes.substr(1, bytes.size() - 2);
 	BMallocIO io;
-	WnXmlStream stream(&io);
+	ReaderReference plain(&io);
 	string_vec names;
 	string_vec values;
-	stream.ReadKeysAndValues(text.c_str(), (uint32)text.size(), 1, &names, &values);
+	plain.ReadPlainAttributes(text.c_str(), (uint32)text.size(), 1, &names, &values);
 	EXPECT_EQ((Pairs{{"name", "a%3Eb"}, {"url", "http://x/?q=%221%22"}, {"escape", "percent"}}),
 	          pairs_of(names, values));
 	FreeVector(names);

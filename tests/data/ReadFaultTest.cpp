@@ -7,7 +7,7 @@
 #include <stdlib.h>
 
 #include "Faults.h"
-#include "StateReplay.h"
+#include "StateWindows.h"
 #include "TestStreams.h"
 #include "WnEntryCollection.h"
 
@@ -16,7 +16,7 @@ namespace {
 const char FRAME[] = "0.07820137 0.10430248 0.43010753 0.49543677 0";
 
 // The document a save writes of what was read; false when a piece could not be written.
-bool write_document(const StateReplay& state, std::string* document)
+bool write_document(const StateWindows& state, std::string* document)
 {
 	DocumentIO io;
 	bool whole = state.Write(&io, FRAME);
@@ -70,7 +70,7 @@ struct Outcome
 Outcome sweep(void (*fill)(WnEntryCollection&), bool persistent)
 {
 	Outcome outcome;
-	StateReplay full;
+	StateWindows full;
 	WnEntryCollection* entries = full.AddWindow();
 	if (entries == NULL) {
 		ADD_FAILURE() << "no memory for the window";
@@ -85,12 +85,12 @@ Outcome sweep(void (*fill)(WnEntryCollection&), bool persistent)
 		             << "failing allocation " << n << (persistent ? " and every later one" : ""));
 		faults::Arm(faults::kAllocation, n, persistent);
 		BMemoryIO input(original.data(), original.size());
-		StateReplay read;
+		StateWindows read;
 		read.Read(&input);
 		bool fired = faults::Fired();
 		long counted = faults::Disarm();
 
-		bool whole = StateReplay::Same(read, full);
+		bool whole = StateWindows::Same(read, full);
 		bool shortage = read.Report().Shortage();
 		if (!fired) {
 			EXPECT_TRUE(whole);

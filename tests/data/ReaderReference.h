@@ -16,6 +16,13 @@ public:
 
 	char* ReadNextTag(string_vec* names, string_vec* values);
 	char* ReadStrToTag(const char* name);
+	// The attributes of a tag's text by the plain rules alone, as a reader that does not know
+	// the escape mark takes them.
+	void ReadPlainAttributes(const char* text, uint32 length, uint32 start, string_vec* names,
+	                         string_vec* values)
+	{
+		ReadKeysAndValues(text, length, start, names, values);
+	}
 
 private:
 	ReaderReference(const ReaderReference&);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "StateReplay.h"
+#include "StateWindows.h"
 #include "TestStreams.h"
 #include "WnEntryCollection.h"
 #include "WnReadReport.h"
@@ -19,7 +19,7 @@ namespace {
 const char FRAME[] = "0.07820137 0.10430248 0.43010753 0.49543677 0";
 
 // The document a save writes for what the program holds.
-std::string WriteAsTheProgram(const StateReplay& state)
+std::string WriteAsTheProgram(const StateWindows& state)
 {
 	BMallocIO io;
 	EXPECT_TRUE(state.Write(&io, FRAME));
@@ -30,7 +30,7 @@ std::string WriteAsTheProgram(const StateReplay& state)
 std::string ReportOf(const std::string& file)
 {
 	BMemoryIO input(file.data(), file.size());
-	StateReplay state;
+	StateWindows state;
 	state.Read(&input);
 	return state.Described();
 }
@@ -236,7 +236,7 @@ TEST(StateCheck, AFailedReadIsTold)
 	std::string good = Good();
 	io.Write(good.data(), good.size());
 	io.Seek(0, SEEK_SET);
-	StateReplay state;
+	StateWindows state;
 	state.Read(&io);
 	EXPECT_EQ(state.Described(), "the rest of it could not be read");
 	EXPECT_TRUE(state.Report().Lost());
@@ -292,7 +292,7 @@ TEST(StateCheck, NoFileTheProgramWritesIsEverFlagged)
 		return t;
 	};
 	for (int file = 0; file < 300; file++) {
-		StateReplay state;
+		StateWindows state;
 		for (int windows = 1 + (random() % 8 == 0); windows > 0; windows--) {
 			WnEntryCollection* entries = state.AddWindow();
 			ASSERT_NE(entries, nullptr);

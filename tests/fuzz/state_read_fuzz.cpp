@@ -3,7 +3,7 @@
 #include <DataIO.h>
 
 #include "FuzzCheck.h"
-#include "StateReplay.h"
+#include "StateWindows.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -38,7 +38,7 @@ static void CheckCollection(WnEntryCollection* entries)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	BMemoryIO input(static_cast<const void*>(data), size);
-	StateReplay document;
+	StateWindows document;
 	document.Read(&input);
 
 	for (int32 i = 0; i < document.CountWindows(); i++) {

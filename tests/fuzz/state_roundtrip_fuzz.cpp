@@ -4,13 +4,13 @@
 #include <DataIO.h>
 
 #include "FuzzCheck.h"
-#include "StateReplay.h"
+#include "StateWindows.h"
 
 #include <stddef.h>
 #include <stdint.h>
 #include <string>
 
-static std::string Written(const StateReplay& document)
+static std::string Written(const StateWindows& document)
 {
 	BMallocIO output;
 	FUZZ_CHECK(document.Write(&output));
@@ -20,17 +20,17 @@ static std::string Written(const StateReplay& document)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	BMemoryIO input(static_cast<const void*>(data), size);
-	StateReplay first;
+	StateWindows first;
 	first.Read(&input);
 	std::string firstText = Written(first);
 
 	BMemoryIO again(static_cast<const void*>(firstText.data()), firstText.size());
-	StateReplay second;
+	StateWindows second;
 	second.Read(&again);
 	std::string secondText = Written(second);
 
 	FUZZ_CHECK(firstText == secondText);
-	FUZZ_CHECK(StateReplay::Same(first, second));
+	FUZZ_CHECK(StateWindows::Same(first, second));
 	// A file the program wrote is never taken for a damaged one.
 	FUZZ_CHECK(!second.Report().Lost() && !second.Report().Shortage());
 	return 0;

@@ -13,6 +13,7 @@
 #include "Driver.h"
 #include "ProgramHarness.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -146,6 +147,107 @@ TEST(StateConcurrent, TwoCopiesSavingAtOnceWriteWholeDocumentsAndLoseNoEntry)
 			EXPECT_NE(text.find(name), std::string::npos) << name << " is lost";
 		}
 	}
+}
+
+// Saves one after another on a thread of their own, as the application's thread makes them,
+// while the main window takes changes: adds and replacements, each of which the saves' shared
+// entries must outlive. Every file a save leaves is one whole document holding the changes up
+// to some point and none after it, and the last save holds them all.
+TEST(StateConcurrent, SavesWhileTheWindowChangesWriteTheEntriesAsTheyWereAtEachSave)
+{
+	const int kEntries = 3000;
+	const int kSteps = 100;
+	ProgramHarness program;
+	ASSERT_EQ(mkdir((program.Home().ConfigDir() + "/Hollowfen").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir(program.SettingsDir().c_str(), 0700), 0);
+	std::string entries;
+	char name[32];
+	for (int i = 0; i < kEntries; i++) {
+		snprintf(name, sizeof(name), "n%04d", i);
+		entries += EntryElement(name, "", {{"k", "before"}});
+	}
+	ASSERT_TRUE(WriteWholeFile(program.StatePath(), StateDocument("0.1 0.1 0.4 0.5 0", entries)));
+	ASSERT_TRUE(program.Start());
+	BWindow* window = program.MainWindow();
+	ASSERT_NE(window, nullptr);
+
+	// Step i adds c<i>, then gives n<i> a new value.
+	auto added = [](const std::string& text, int i) {
+		char element[48];
+		snprintf(element, sizeof(element), "<Entry name = c%04d>", i);
+		return text.find(element) != std::string::npos;
+	};
+	auto changed = [](const std::string& text, int i) {
+		char element[96];
+		snprintf(element, sizeof(element),
+		         "<Entry name = n%04d>\n\t\t\t\t<key_value key = k value = after>", i);
+		return text.find(element) != std::string::npos;
+	};
+	std::atomic<bool> done(false);
+	int saves = 0;
+	std::string trouble;
+	std::thread saver([&] {
+		while (!done && trouble.empty()) {
+			if (program.SaveNow() != B_OK)
+				continue;
+			saves++;
+			std::string text, why;
+			if (!ReadWholeFile(program.StatePath(), &text) || !OneWholeDocument(text, &why)) {
+				trouble = "save " + std::to_string(saves) + ": " + why;
+				break;
+			}
+			int a = 0;
+			while (a < kSteps && added(text, a))
+				a++;
+			int c = 0;
+			while (c < kSteps && changed(text, c))
+				c++;
+			for (int i = a; i < kSteps && trouble.empty(); i++) {
+				if (added(text, i))
+					trouble = "save " + std::to_string(saves) + " holds a later addition only";
+			}
+			for (int i = c; i < kSteps && trouble.empty(); i++) {
+				if (changed(text, i))
+					trouble = "save " + std::to_string(saves) + " holds a later change only";
+			}
+			if (trouble.empty() && c != a && c != a - 1)
+				trouble = "save " + std::to_string(saves) + " mixes two moments";
+			// Each entry once: as many as there were then, none twice, none lost.
+			size_t count = 0;
+			for (size_t at = 0; (at = text.find("<Entry name = ", at)) != std::string::npos; at++)
+				count++;
+			if (trouble.empty() && count != (size_t)(kEntries + a))
+				trouble = "save " + std::to_string(saves) + " holds " + std::to_string(count) +
+				          " entries for " + std::to_string(kEntries + a);
+		}
+	});
+	for (int i = 0; i < kSteps; i++) {
+		BMessage add('etry');
+		snprintf(name, sizeof(name), "c%04d", i);
+		add.AddString("name", name);
+		add.AddString("key", "k");
+		add.AddString("value", "new");
+		BMessage change('etry');
+		snprintf(name, sizeof(name), "n%04d", i);
+		change.AddString("name", name);
+		change.AddString("key", "k");
+		change.AddString("value", "after");
+		EXPECT_EQ(window->PostMessage(&add), B_OK);
+		EXPECT_EQ(window->PostMessage(&change), B_OK);
+		EXPECT_TRUE(driver::WaitForLooper(window));
+	}
+	done = true;
+	saver.join();
+	EXPECT_EQ(trouble, "");
+	EXPECT_GT(saves, 1);
+	EXPECT_EQ(program.SaveNow(), B_OK);
+	std::string text;
+	ASSERT_TRUE(ReadWholeFile(program.StatePath(), &text));
+	for (int i = 0; i < kSteps; i++) {
+		EXPECT_TRUE(added(text, i)) << "c" << i << " is lost";
+		EXPECT_TRUE(changed(text, i)) << "n" << i << "'s change is lost";
+	}
+	EXPECT_TRUE(program.Quit());
 }
 
 } // namespace

@@ -308,6 +308,54 @@ TEST_F(SealedSaveFaults, AFullDiskFromTheNthWriteOnKeepsThePreviousFile)
 	EXPECT_GE(Sweep(faults::kWrite, true, ENOSPC), 5);
 }
 
+// A change made while a save writes the file, at the save's first write-side call: the window
+// takes it then and there, since no save holds it while the file is written.
+struct ChangeDuringSave
+{
+	BWindow* window;
+	bool posted;
+	bool taken;
+};
+
+void ChangeWhileWriting(void* data)
+{
+	ChangeDuringSave* during = static_cast<ChangeDuringSave*>(data);
+	if (during->posted)
+		return;
+	during->posted = true;
+	BMessage entry('etry');
+	entry.AddString("name", "Zed");
+	entry.AddString("key", "k");
+	entry.AddString("value", "during");
+	during->taken = during->window->PostMessage(&entry) == B_OK &&
+	                driver::WaitForLooper(during->window);
+}
+
+// The file that save writes is the document as the save began, whole; the change is in the
+// next one, and nothing else moved.
+TEST_F(StateSaveFaults, AChangeMadeWhileTheFileIsWrittenIsTakenAtOnceAndSavedByTheNextSave)
+{
+	ChangeDuringSave during = {fWindow, false, false};
+	status_t status;
+	{
+		LooperLock app(fProgram.App());
+		ASSERT_TRUE(app.IsLocked());
+		faults::Watch(faults::kWrite, ChangeWhileWriting, &during);
+		status = fProgram.App()->SaveState();
+		faults::Disarm();
+	}
+	EXPECT_EQ(status, B_OK);
+	EXPECT_TRUE(during.posted) << "the save made no write-side call";
+	EXPECT_TRUE(during.taken) << "the window was held while the file was written";
+	EXPECT_EQ(WithoutFrame(Content()), WithoutFrame(StateWithShop()));
+	EXPECT_EQ(fProgram.SaveNow(), B_OK);
+	EXPECT_EQ(WithoutFrame(Content()),
+	          WithoutFrame(StateDocument(kRecord, BankEntry() + ShopEntry() +
+	                                                  EntryElement("Zed", "", {{"k", "during"}}) +
+	                                                  OtherEntries())));
+	EXPECT_TRUE(fProgram.TemporaryFiles().empty());
+}
+
 TEST_F(StateSaveFaults, EveryFailedAllocationKeepsThePreviousFile)
 {
 	long calls = Sweep(faults::kAllocation, false, ENOMEM);

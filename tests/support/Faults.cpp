@@ -62,7 +62,10 @@ struct ThreadFaults
 	int watched; // the descriptor whose close ends the span, or -1
 	bool began;
 	bool ended;
-	int resolving; // inside dlsym, whose allocations never fail
+	int resolving;          // inside dlsym, whose allocations never fail
+	void (*watcher)(void*); // run before each call of the kind, failing none
+	void* watchData;
+	bool watching; // inside the watcher
 };
 
 __thread ThreadFaults tFaults;
@@ -78,6 +81,15 @@ bool ShouldFail(faults::Kind kind, const void* caller)
 	ThreadFaults& t = tFaults;
 	if (t.state != kCounting || t.kind != kind || t.resolving > 0 || !FromProgram(caller))
 		return false;
+	if (t.watcher != NULL) {
+		if (!t.watching) {
+			t.count++;
+			t.watching = true;
+			t.watcher(t.watchData);
+			t.watching = false;
+		}
+		return false;
+	}
 	t.count++;
 	if (t.count == t.nth || (t.persistent && t.count > t.nth)) {
 		t.fired = true;
@@ -204,6 +216,13 @@ void ArmBetween(Kind kind, long nth, const char* variable, const char* pathSuffi
 	tFaults.variable = variable;
 	tFaults.asksLeft = ask;
 	tFaults.suffix = pathSuffix;
+}
+
+void Watch(Kind kind, void (*watcher)(void*), void* data)
+{
+	Arm(kind, 0);
+	tFaults.watcher = watcher;
+	tFaults.watchData = data;
 }
 
 long Disarm()

@@ -40,6 +40,12 @@ void Arm(Kind kind, long nth, bool persistent = false, int error = EIO);
 void ArmBetween(Kind kind, long nth, const char* variable, const char* pathSuffix,
                 bool persistent = false, int error = EIO, int ask = 1);
 
+// From now on, on the calling thread, every call of the kind from the executable's own code
+// first runs watcher(data), and then goes on as it would: a way to act in the middle of an
+// operation (at each write of a save, say). Calls made by the watcher itself are not watched.
+// Replaces what was armed before on this thread; Disarm() ends it.
+void Watch(Kind kind, void (*watcher)(void*), void* data);
+
 // Ends what this thread armed; the number of calls of the armed kind counted since.
 long Disarm();
 

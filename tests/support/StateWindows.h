@@ -1,5 +1,5 @@
-#ifndef STATE_REPLAY_H
-#define STATE_REPLAY_H
+#ifndef STATE_WINDOWS_H
+#define STATE_WINDOWS_H
 
 #include <DataIO.h>
 
@@ -11,17 +11,16 @@
 #include <string>
 #include <vector>
 
-// The state document as the program reads and writes it, on the data side alone: the
-// program's own reader (WnStateReader), whose every main window's element is read here into
-// what that window keeps of the document, its frame record and its entries. The windows
-// themselves need a display, so each stands here as those. Its allocations are the ones the
-// program makes in the same places (malloc, strdup, the nothrow new), so a fault sweep meets
-// them.
-class StateReplay : private WnStateReader::Target
+// The main windows of a state document as the program's own reader (WnStateReader) gives them,
+// each as what that window keeps of it, its frame record and its entries, and written back by
+// the program's own writer (WnStateDocument): the windows themselves need a display, so each
+// stands here as those, and nothing of the document's structure is written here. The
+// allocations are the ones the program makes in the same places, so a fault sweep meets them.
+class StateWindows : private WnStateReader::Target
 {
 public:
-	StateReplay();
-	~StateReplay();
+	StateWindows();
+	~StateWindows();
 
 	// Reads as the program reads at start; Report() then tells what could not be taken.
 	void Read(BPositionIO* input);
@@ -31,12 +30,10 @@ public:
 	// A main window as the application makes one, with its empty collection to fill; NULL when
 	// memory ran short.
 	WnEntryCollection* AddWindow();
-	// The State element with each window's element, as the application saves them. A window
-	// writes its frame element from its real frame, which is not here: without frame the
-	// element is left out, with it each window writes the record it read, or frame when it
-	// read none. False when a tag or the entries could not be written; as in the program, the
-	// line breaks, tabs and frame are not checked here, so a stream that must see every failed
-	// write remembers the failure itself, as the program's document does.
+	// The document the application saves of these windows. A window writes its frame element
+	// from its real frame, which is not here: without frame the element is left out, with it
+	// each window writes the record it read, or frame when it read none. False when the
+	// document could not be written whole.
 	bool Write(BPositionIO* output, const char* frame = NULL) const;
 
 	int32 CountWindows() const { return (int32)fWindows.size(); }
@@ -46,12 +43,12 @@ public:
 
 	// True when both hold the same windows with the same entries: names, URLs and pairs in
 	// order.
-	static bool Same(const StateReplay& a, const StateReplay& b);
+	static bool Same(const StateWindows& a, const StateWindows& b);
 	static bool Same(WnEntryCollection* a, WnEntryCollection* b);
 
 private:
-	StateReplay(const StateReplay&);
-	StateReplay& operator=(const StateReplay&);
+	StateWindows(const StateWindows&);
+	StateWindows& operator=(const StateWindows&);
 
 	struct Window
 	{
@@ -63,7 +60,6 @@ private:
 
 	Window* NewWindow();
 	virtual void ReadMainWindow(WnXmlStreamI& stream, string_vec& keys, string_vec& values);
-	static int32 WriteWindow(WnXmlStreamI& stream, const Window* window, const char* frame);
 
 	std::vector<Window*> fWindows;
 	WnReadReport fReport;
