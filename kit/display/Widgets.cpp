@@ -377,7 +377,22 @@ TextControlWidget::TextControlWidget(QWidget* parent)
 	// A field holds a value of any length; Qt's default would cut it at 32767 characters.
 	fEdit->setMaxLength(std::numeric_limits<int>::max());
 	setFocusProxy(fEdit);
+	fEdit->installEventFilter(this);
 	Place();
+}
+
+bool TextControlWidget::eventFilter(QObject* watched, QEvent* event)
+{
+	if (watched == fEdit && event->type() == QEvent::ShortcutOverride) {
+		QKeyEvent* key = static_cast<QKeyEvent*>(event);
+		if ((key->matches(QKeySequence::Undo) && !fEdit->isUndoAvailable()) ||
+		    (key->matches(QKeySequence::Redo) && !fEdit->isRedoAvailable())) {
+			// Not taken by the field: the window's own Undo answers.
+			event->ignore();
+			return true;
+		}
+	}
+	return QWidget::eventFilter(watched, event);
 }
 
 void TextControlWidget::SetDivider(float divider)

@@ -203,6 +203,8 @@ public:
 
 protected:
 	void resizeEvent(QResizeEvent* event) override;
+	// An undo or redo the field has nothing for goes on to the window's shortcuts.
+	bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
 	void Place();

@@ -227,6 +227,27 @@ TEST_F(MainFind, AChangedEntryIsShownOrHiddenByTheFilter)
 	EXPECT_EQ(CountText(fWindow), "1 of 6 items");
 }
 
+// Ctrl+Z in the find field undoes the field's own typing while there is some; with nothing of
+// its own to undo it undoes the last change to the list, as from anywhere else in the window.
+TEST_F(MainFind, CtrlZInTheFindFieldUndoesItsTypingFirstThenTheLastChange)
+{
+	StartWith(Entries());
+	ASSERT_TRUE(driver::ChooseMenuItem(fWindow, "Remove")); // nothing selected: nothing goes
+	ASSERT_TRUE(driver::ClickRow(EntryList(fWindow), 1));
+	ASSERT_TRUE(driver::ChooseMenuItem(fWindow, "Remove"));
+	ASSERT_TRUE(driver::Settle());
+	ASSERT_EQ(CountText(fWindow), "5 items");
+	Press("Ctrl+F");
+	ASSERT_EQ(driver::FocusedView(fWindow), static_cast<BView*>(FindField()));
+	TypeFind("ma");
+	ASSERT_EQ(CountText(fWindow), "2 of 5 items");
+	Press("Ctrl+Z");
+	EXPECT_EQ(CountText(fWindow), "5 items") << "the field's typing was not undone first";
+	Press("Ctrl+Z");
+	EXPECT_EQ(CountText(fWindow), "6 items") << "the removal was not undone";
+	EXPECT_EQ(driver::FocusedView(fWindow), static_cast<BView*>(FindField()));
+}
+
 TEST_F(MainFind, AnEntrySavedInTheEditorIsShownEvenWhenTheFindTextHidesIt)
 {
 	StartWith(Entries());
