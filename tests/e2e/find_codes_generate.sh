@@ -110,7 +110,7 @@ click_at "$ROW0_X" "$ROW0_Y"
 key ctrl+e
 EDITOR=$(find_window '^Change Entry')
 geometry "$EDITOR"
-EX=$WX EY=$WY
+EX=$WX EY=$WY EW=$WW
 expect "user value as text" 'text' 'Value 1' ''
 expect "password value as a password field" 'password text' 'Value 2' ''
 cp "$WORK/tree" "$OUT_DIR/e2e-find-tree.txt"
@@ -123,9 +123,9 @@ for run in 1 2; do
 		key ctrl+e
 		EDITOR=$(find_window '^Change Entry')
 		geometry "$EDITOR"
-		EX=$WX EY=$WY
+		EX=$WX EY=$WY EW=$WW
 	}
-	click_at $((EX + 108)) $((EY + 95 + 25))
+	click_at $((EX + EW / 2 + 35)) $((EY + 95 + 25))
 	focus "$EDITOR"
 	key ctrl+g
 	GENERATOR=$(find_window '^Generate Password')
