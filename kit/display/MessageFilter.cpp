@@ -54,6 +54,10 @@ void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& te
 	// What Qt's checked allocations say before they abort.
 	if (type == QtFatalMsg && text.startsWith(QLatin1String("Out of memory")))
 		process_guard::OutOfMemory();
+	// A thread Qt could not make: whatever waits for it (a paint in pieces, the D-Bus
+	// connection of the accessibility bridge) would wait for ever.
+	if (text.startsWith(QLatin1String("QThread::start: Thread creation error")))
+		process_guard::OutOfMemory();
 	bool broken = IsConnectionBroken(text);
 	if (type == QtFatalMsg || broken) {
 		if (gStarting.load()) {

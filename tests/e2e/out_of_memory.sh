@@ -1,8 +1,9 @@
 #!/bin/bash
 # Memory that runs out ends the program with one line, "wrennick: out of memory", and status
-# 1, and the state file stays byte for byte as it was. A state of 300,000 entries is started
-# under address-space limits (ulimit -v) from just above what an empty state needs upward, in
-# steps of 50 MB, until one lets it start: each start below ends with the line as the last
+# 1, or, while the file is read, is told in a window; the state file stays byte for byte as it
+# was. A state of 3,000,000 entries is started
+# under address-space limits (ulimit -v) from 50 MB above what an empty state needs upward, in
+# steps of 10 MB, until one lets it start: each start below ends with the line as the last
 # thing on its standard error, said once, and no kept copy; none dies by a signal, which is
 # how it died inside Qt's list rows before. At the first limit that lets it start, it also
 # quits: whatever that save runs into, the file is the same bytes after it.
@@ -18,6 +19,23 @@ fi
 
 STEP_KB=$((50 * 1024))
 
+# Whether process $1 stayed all but idle for a second (under 5 % of a processor; reading its
+# rows keeps it busy); false as soon as it was not, or ended.
+settled() {
+	local before now
+	before=$(cpu_ticks "$1") || return 1
+	sleep 1
+	now=$(cpu_ticks "$1") || return 1
+	[ $((now - before)) -lt 5 ]
+}
+cpu_ticks() {
+	local stat
+	stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+	stat=${stat##*) }
+	set -- $stat
+	echo $((${12} + ${13}))
+}
+
 # Starts the program under the limit; sets OUTCOME: "line" (it ended with the line and status
 # 1), "ran" (its main window came; it runs, as APP_PID), or what else happened.
 start_limited() {
@@ -27,7 +45,9 @@ start_limited() {
 	APP_PID=$!
 	local deadline=$((SECONDS + TIMEOUT))
 	while kill -0 "$APP_PID" 2>/dev/null; do
-		if [ -n "$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Wrennick' 2>/dev/null)" ]; then
+		# The window comes before its rows are all there: it runs once it has settled.
+		if [ -n "$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Wrennick' 2>/dev/null)" ] &&
+			settled "$APP_PID"; then
 			OUTCOME=ran
 			return
 		fi
@@ -63,9 +83,11 @@ done
 stop_app
 note "  $((limit / 1024)) MB"
 
-note "a state of 300,000 entries under limits from $((limit / 1024 + 100)) MB up"
+# Qt itself starts with room to spare; what runs short is the reading of the entries.
+limit=$((limit + 50 * 1024))
+note "a state of 3,000,000 entries under limits from $((limit / 1024)) MB up"
 awk 'BEGIN {
-	for (i = 0; i < 300000; i++)
+	for (i = 0; i < 3000000; i++)
 		printf "\t\t\t<Entry name = site%07d url = http://site%07d.example/login>\n" \
 			"\t\t\t\t<key_value key = user value = user%07d></key_value>\n" \
 			"\t\t\t\t<key_value key = password value = pw%07dxyzzy></key_value>\n" \
@@ -73,20 +95,28 @@ awk 'BEGIN {
 }' | write_state
 chmod 600 "$STATE"
 cp "$STATE" "$WORK/prepared"
-limit=$((limit + 2 * STEP_KB))
 lines=0
+told=0
 while :; do
 	start_limited "$limit"
-	[ "$OUTCOME" = ran ] && break
-	[ "$OUTCOME" = line ] || fail "under $((limit / 1024)) MB: $OUTCOME"
-	lines=$((lines + 1))
+	if [ "$OUTCOME" = ran ]; then
+		# Memory that ran out while the file was read is told in a window, and the copy runs
+		# on with what it could read, saving nothing over the file.
+		[ -z "$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Out of memory' 2>/dev/null)" ] &&
+			break
+		told=$((told + 1))
+		stop_app
+	else
+		[ "$OUTCOME" = line ] || fail "under $((limit / 1024)) MB: $OUTCOME"
+		lines=$((lines + 1))
+	fi
 	cmp -s "$WORK/prepared" "$STATE" || fail "under $((limit / 1024)) MB the state file changed"
 	[ -z "$(ls "$SETTINGS" | grep -v '^state$')" ] || fail "under $((limit / 1024)) MB: $(ls "$SETTINGS")"
-	limit=$((limit + STEP_KB))
+	limit=$((limit + 10 * 1024))
 	[ "$limit" -le $((4096 * 1024)) ] || fail "the state did not start under 4 GB"
 done
-note "  $lines limits ended with the line; $((limit / 1024)) MB let it start"
-[ "$lines" -ge 2 ] || fail "too few limits ran out of memory to tell anything"
+note "  $lines limits ended with the line, $told told the shortage; $((limit / 1024)) MB let it start"
+[ $((lines + told)) -ge 2 ] || fail "too few limits ran out of memory to tell anything"
 
 # At that very limit the copy that started also quits as a user quits it: the save either
 # succeeds, or it is told and "Quit without saving" ends it; it ends with 0, or with the line and
