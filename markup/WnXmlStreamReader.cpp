@@ -3,6 +3,8 @@
 
 #include "WnXmlStream.h"
 
+#include <Growth.h>
+
 #include <new>
 #include <stdio.h>
 #include <stdlib.h>
@@ -63,14 +65,9 @@ char* WnXmlStream::ReadStrToTag(const char* name)
 	if (name == NULL)
 		return NULL;
 	size_t size = strlen(name) + 4;
-	if (size > fTerminatorSize) {
-		char* terminator = static_cast<char*>(realloc(fTerminator, size));
-		if (terminator == NULL) {
-			fReport.AddShortage();
-			return NULL;
-		}
-		fTerminator = terminator;
-		fTerminatorSize = size;
+	if (grow_buffer(&fTerminator, &fTerminatorSize, size, 0) != B_OK) {
+		fReport.AddShortage();
+		return NULL;
 	}
 	snprintf(fTerminator, size, "%s%s%s", "</", name, ">");
 	if (fReader == NULL) {

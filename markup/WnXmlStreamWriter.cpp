@@ -3,6 +3,8 @@
 
 #include "WnXmlStream.h"
 
+#include <Growth.h>
+
 #include <new>
 #include <stdio.h>
 #include <stdlib.h>
@@ -188,20 +190,8 @@ int32 WnXmlStream::Batch(const void* data, size_t size)
 
 bool WnXmlStream::Reserve(size_t size)
 {
-	if (size <= fTagSize)
-		return true;
 	// Results are 32-bit counts; a larger tag goes piece by piece, as it always did.
-	if (size > (size_t)INT32_MAX)
-		return false;
-	size_t capacity = fTagSize < 128 ? 256 : fTagSize * 2;
-	if (capacity < size)
-		capacity = size;
-	char* tag = static_cast<char*>(realloc(fTag, capacity));
-	if (tag == NULL)
-		return false;
-	fTag = tag;
-	fTagSize = capacity;
-	return true;
+	return grow_buffer(&fTag, &fTagSize, size, 256, INT32_MAX) == B_OK;
 }
 
 // Hands the composed bytes to the stream; false, with fSkip set to what it took, when it did
