@@ -1,5 +1,7 @@
 #include "WnEntryFilter.h"
 
+#include <Growth.h>
+
 #include "WnEntry.h"
 #include "WnTextFold.h"
 
@@ -60,13 +62,8 @@ bool WnEntryFilter::HoldsText(const char* text)
 		return false;
 	size_t length = strlen(text);
 	size_t wanted = WnTextFold::MaxFoldedLength(length);
-	if (wanted > fBufferSize) {
-		char* buffer = (char*)realloc(fBuffer, wanted);
-		if (buffer == NULL)
-			return false;
-		fBuffer = buffer;
-		fBufferSize = wanted;
-	}
+	if (grow_buffer(&fBuffer, &fBufferSize, wanted, 0) != B_OK)
+		return false;
 	size_t folded = WnTextFold::Fold(text, length, fBuffer);
 	return contains(fBuffer, folded, fNeedle, fNeedleLength);
 }

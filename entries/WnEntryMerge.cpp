@@ -1,5 +1,7 @@
 #include "WnEntryMerge.h"
 
+#include <Growth.h>
+
 #include <algorithm>
 #include <stdint.h>
 #include <stdio.h>
@@ -351,13 +353,8 @@ bool WnEntryMerge::ChooseMarkedName(const char* name)
 	size_t nameLength = strlen(name);
 	size_t markerLength = strlen(fMarker);
 	size_t needed = nameLength + markerLength + kNumberRoom;
-	if (needed > fNameCapacity) {
-		char* grown = static_cast<char*>(realloc(fName, needed));
-		if (grown == NULL)
-			return false;
-		fName = grown;
-		fNameCapacity = needed;
-	}
+	if (grow_buffer(&fName, &fNameCapacity, needed, 0) != B_OK)
+		return false;
 	memcpy(fName, name, nameLength);
 	memcpy(fName + nameLength, fMarker, markerLength + 1);
 	for (int number = 2; Taken(fName); number++)
@@ -460,32 +457,15 @@ WnEntry* WnEntryMerge::Copy(const WnEntry* entry, const char* name)
 
 bool WnEntryMerge::Put(const char* text)
 {
-	if (fOffsetCount == fOffsetCapacity) {
-		if (fOffsetCapacity > INT32_MAX / 2)
-			return false;
-		int32 capacity = fOffsetCapacity == 0 ? 16 : fOffsetCapacity * 2;
-		uint32* offsets =
-		    static_cast<uint32*>(realloc(fOffsets, (size_t)capacity * sizeof(uint32)));
-		if (offsets == NULL)
-			return false;
-		fOffsets = offsets;
-		fOffsetCapacity = capacity;
-	}
+	if (grow_buffer(&fOffsets, &fOffsetCapacity, (size_t)fOffsetCount + 1, 16) != B_OK)
+		return false;
 	size_t size = strlen(text) + 1;
 	size_t needed = fStringsLength + size;
 	// Offsets are 32 bits.
 	if (needed > UINT32_MAX)
 		return false;
-	if (needed > fStringsCapacity) {
-		size_t capacity = fStringsCapacity == 0 ? 256 : fStringsCapacity * 2;
-		while (capacity < needed)
-			capacity *= 2;
-		char* strings = static_cast<char*>(realloc(fStrings, capacity));
-		if (strings == NULL)
-			return false;
-		fStrings = strings;
-		fStringsCapacity = capacity;
-	}
+	if (grow_buffer(&fStrings, &fStringsCapacity, needed, 256) != B_OK)
+		return false;
 	memcpy(fStrings + fStringsLength, text, size);
 	fOffsets[fOffsetCount++] = (uint32)fStringsLength;
 	fStringsLength = needed;

@@ -1,5 +1,7 @@
 #include "WnEntryReader.h"
 
+#include <Growth.h>
+
 #include <algorithm>
 #include <new>
 #include <stdlib.h>
@@ -26,29 +28,13 @@ WnEntryReader::~WnEntryReader()
 // Appends one string to the entry being read, making room first; false when it cannot be held.
 bool WnEntryReader::PutGrowing(const char* text, uint32 length)
 {
-	if (fOffsetCount == fOffsetCapacity) {
-		int32 capacity = fOffsetCapacity == 0 ? 16 : fOffsetCapacity * 2;
-		uint32* offsets = fOffsetCapacity > INT32_MAX / 8
-		                      ? NULL
-		                      : static_cast<uint32*>(realloc(fOffsets, capacity * sizeof(uint32)));
-		if (offsets == NULL)
-			return false;
-		fOffsets = offsets;
-		fOffsetCapacity = capacity;
-	}
+	if (grow_buffer(&fOffsets, &fOffsetCapacity, (size_t)fOffsetCount + 1, 16) != B_OK)
+		return false;
 	size_t needed = fStringsLength + length + 1;
 	if (needed > UINT32_MAX)
 		return false;
-	if (needed > fStringsCapacity) {
-		size_t capacity = fStringsCapacity == 0 ? 256 : fStringsCapacity * 2;
-		while (capacity < needed)
-			capacity *= 2;
-		char* strings = static_cast<char*>(realloc(fStrings, capacity));
-		if (strings == NULL)
-			return false;
-		fStrings = strings;
-		fStringsCapacity = capacity;
-	}
+	if (grow_buffer(&fStrings, &fStringsCapacity, needed, 256) != B_OK)
+		return false;
 	memcpy(fStrings + fStringsLength, text, length);
 	fStrings[fStringsLength + length] = '\0';
 	fOffsets[fOffsetCount++] = (uint32)fStringsLength;

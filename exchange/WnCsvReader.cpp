@@ -1,5 +1,7 @@
 #include "WnCsvReader.h"
 
+#include <Growth.h>
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -25,16 +27,8 @@ status_t WnCsvReader::Fail(Problem problem)
 
 bool WnCsvReader::Put(const char* bytes, size_t length)
 {
-	if (fUsed + length + 1 > fCapacity) {
-		size_t capacity = fCapacity < 256 ? 256 : fCapacity;
-		while (capacity < fUsed + length + 1)
-			capacity *= 2;
-		char* buffer = (char*)realloc(fBuffer, capacity);
-		if (buffer == NULL)
-			return false;
-		fBuffer = buffer;
-		fCapacity = capacity;
-	}
+	if (grow_buffer(&fBuffer, &fCapacity, fUsed + length + 1, 256) != B_OK)
+		return false;
 	memcpy(fBuffer + fUsed, bytes, length);
 	fUsed += length;
 	return true;
@@ -44,14 +38,8 @@ bool WnCsvReader::EndField()
 {
 	if (!Put("", 1))
 		return false;
-	if (fCount + 2 > fOffsetCapacity) {
-		int32 capacity = fOffsetCapacity < 16 ? 16 : fOffsetCapacity * 2;
-		size_t* offsets = (size_t*)realloc(fOffsets, capacity * sizeof(size_t));
-		if (offsets == NULL)
-			return false;
-		fOffsets = offsets;
-		fOffsetCapacity = capacity;
-	}
+	if (grow_buffer(&fOffsets, &fOffsetCapacity, (size_t)fCount + 2, 16) != B_OK)
+		return false;
 	fCount++;
 	fOffsets[fCount] = fUsed;
 	return true;

@@ -1,6 +1,7 @@
 #include "WnExporter.h"
 
 #include <DataIO.h>
+#include <Growth.h>
 
 #include "WnEntry.h"
 #include "WnEntryCollection.h"
@@ -36,16 +37,11 @@ bool append(char** note, size_t* capacity, const char* key, const char* value)
 	size_t used = *note != NULL ? strlen(*note) : 0;
 	size_t need = used + 1 + (key != NULL ? strlen(key) + 2 : 0) + strlen(value) + 1;
 	if (need > *capacity) {
-		size_t grown = *capacity < 256 ? 256 : *capacity;
-		while (grown < need)
-			grown *= 2;
-		char* bigger = (char*)realloc(*note, grown);
-		if (bigger == NULL)
+		bool fresh = *note == NULL;
+		if (grow_buffer(note, capacity, need, 256) != B_OK)
 			return false;
-		if (*note == NULL)
-			bigger[0] = '\0';
-		*note = bigger;
-		*capacity = grown;
+		if (fresh)
+			(*note)[0] = '\0';
 	}
 	char* end = *note + used;
 	if (used > 0)

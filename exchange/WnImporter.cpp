@@ -1,5 +1,7 @@
 #include "WnImporter.h"
 
+#include <Growth.h>
+
 #include "WnCsvReader.h"
 #include "WnEntry.h"
 #include "WnEntryCollection.h"
@@ -234,24 +236,9 @@ bool WnImporter::StartStrings()
 
 bool WnImporter::PutString(const char* text, size_t length)
 {
-	if (fOffsetCount == fOffsetCapacity) {
-		int32 capacity = fOffsetCapacity < 16 ? 16 : fOffsetCapacity * 2;
-		uint32* offsets = (uint32*)realloc(fOffsets, capacity * sizeof(uint32));
-		if (offsets == NULL)
-			return false;
-		fOffsets = offsets;
-		fOffsetCapacity = capacity;
-	}
-	if (fStringsLength + length + 1 > fStringsCapacity) {
-		size_t capacity = fStringsCapacity < 256 ? 256 : fStringsCapacity;
-		while (capacity < fStringsLength + length + 1)
-			capacity *= 2;
-		char* strings = (char*)realloc(fStrings, capacity);
-		if (strings == NULL)
-			return false;
-		fStrings = strings;
-		fStringsCapacity = capacity;
-	}
+	if (grow_buffer(&fOffsets, &fOffsetCapacity, (size_t)fOffsetCount + 1, 16) != B_OK ||
+	    grow_buffer(&fStrings, &fStringsCapacity, fStringsLength + length + 1, 256) != B_OK)
+		return false;
 	fOffsets[fOffsetCount++] = (uint32)fStringsLength;
 	memcpy(fStrings + fStringsLength, text, length);
 	fStrings[fStringsLength + length] = '\0';

@@ -2,6 +2,8 @@
 
 #include "CharRules.h"
 
+#include <Growth.h>
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -25,26 +27,9 @@ IReadUpTo::~IReadUpTo()
 
 status_t IReadUpTo::GrowBuffer(int32 needed)
 {
-	if (fCapacity == 0) {
-		char* buffer = static_cast<char*>(malloc(256));
-		if (buffer == NULL)
-			return B_NO_MEMORY;
-		fBuffer = buffer;
-		fCapacity = 256;
-	}
-	while (needed > fCapacity) {
-		if (needed > INT32_MAX / 2)
-			return B_NO_MEMORY;
-		int32 capacity = fCapacity * 2;
-		if (capacity < needed)
-			capacity = needed * 2;
-		char* buffer = static_cast<char*>(realloc(fBuffer, capacity));
-		if (buffer == NULL)
-			return B_NO_MEMORY;
-		fBuffer = buffer;
-		fCapacity = capacity;
-	}
-	return B_OK;
+	if (needed < 0)
+		return B_BAD_VALUE;
+	return grow_buffer(&fBuffer, &fCapacity, needed, 256);
 }
 
 void IReadUpTo::BeginCall()

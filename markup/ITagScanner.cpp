@@ -1,5 +1,7 @@
 #include "ITagScanner.h"
 
+#include <Growth.h>
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -76,16 +78,14 @@ ssize_t ITagScanner::Fill()
 	if (fLength > INT32_MAX - kBlock)
 		return B_NO_MEMORY;
 	if (fLength + kBlock > fCapacity) {
-		int32 capacity = fCapacity == 0 ? kBlock : fCapacity;
-		while (capacity < fLength + kBlock)
-			capacity = capacity > INT32_MAX / 2 ? fLength + kBlock : capacity * 2;
-		if (capacity > INT32_MAX - kStop)
+		size_t capacity = grown_capacity(fCapacity, fLength + kBlock, kBlock, INT32_MAX - kStop);
+		if (capacity == 0)
 			return B_NO_MEMORY;
 		char* buffer = static_cast<char*>(realloc(fBuffer, capacity + kStop));
 		if (buffer == NULL)
 			return B_NO_MEMORY;
 		fBuffer = buffer;
-		fCapacity = capacity;
+		fCapacity = (int32)capacity;
 	}
 	// What is held has lost bytes: the NUL that was there may be gone.
 	if (!fNulFree)

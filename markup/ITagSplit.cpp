@@ -1,5 +1,7 @@
 #include "ITagSplit.h"
 
+#include <Growth.h>
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -131,9 +133,10 @@ void ITagSplit::NoteLeftOut(unsigned left)
 
 status_t ITagSplit::Grow()
 {
-	if (fCapacity > INT32_MAX / 4)
+	// Each item counted is two pieces.
+	size_t capacity = grown_capacity(fCapacity, fCapacity + 1, 0, INT32_MAX / 4);
+	if (capacity == 0)
 		return B_NO_MEMORY;
-	int32 capacity = fCapacity * 2;
 	ITagPiece* pieces;
 	if (fPieces == fInline) {
 		pieces = static_cast<ITagPiece*>(malloc(capacity * 2 * sizeof(ITagPiece)));
@@ -144,7 +147,7 @@ status_t ITagSplit::Grow()
 	if (pieces == NULL)
 		return B_NO_MEMORY;
 	fPieces = pieces;
-	fCapacity = capacity;
+	fCapacity = (int32)capacity;
 	return B_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "string_vec.h"
 
+#include <Growth.h>
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -13,9 +15,9 @@ string_vec::~string_vec()
 
 status_t string_vec::GrowAndAppend(char* string)
 {
-	if (fCapacity > INT32_MAX / 2)
+	size_t capacity = grown_capacity(fCapacity, fCapacity + 1, 0, INT32_MAX);
+	if (capacity == 0)
 		return B_NO_MEMORY;
-	int32 capacity = fCapacity * 2;
 	char** items;
 	if (fItems == fInline) {
 		items = static_cast<char**>(malloc(capacity * sizeof(char*)));
@@ -26,7 +28,7 @@ status_t string_vec::GrowAndAppend(char* string)
 	if (items == NULL)
 		return B_NO_MEMORY;
 	fItems = items;
-	fCapacity = capacity;
+	fCapacity = (int32)capacity;
 	fItems[fCount++] = string;
 	return B_OK;
 }

@@ -11,6 +11,7 @@
 #include <Entry.h>
 #include <File.h>
 #include <FilePanel.h>
+#include <Growth.h>
 #include <Invoker.h>
 #include <ListView.h>
 #include <Menu.h>
@@ -131,22 +132,16 @@ status_t read_file(const char* path, char** data, size_t* length, const char** w
 		return status;
 	}
 	if (status == B_OK) {
-		size_t capacity = 64 * 1024;
+		size_t capacity = 0;
 		const size_t limit = WnImporter::kMaxBytes + 1;
 		for (;;) {
-			if (*length == capacity || *data == NULL) {
-				capacity = *data == NULL ? capacity : capacity * 2;
-				if (capacity > limit)
-					capacity = limit;
-				char* bigger = (char*)realloc(*data, capacity);
-				if (bigger == NULL) {
-					status = B_NO_MEMORY;
-					break;
-				}
-				*data = bigger;
-			}
 			if (*length >= limit)
 				break;
+			if (*length == capacity &&
+			    grow_buffer(data, &capacity, *length + 1, 64 * 1024, limit) != B_OK) {
+				status = B_NO_MEMORY;
+				break;
+			}
 			ssize_t got = file.Read(*data + *length, capacity - *length);
 			if (got < 0) {
 				status = (status_t)got;

@@ -202,8 +202,9 @@ TEST(ReadAhead, GrowthRule)
 	EXPECT_EQ(256, reader.Capacity());
 	EXPECT_EQ(B_OK, reader.GrowBuffer(257));
 	EXPECT_EQ(512, reader.Capacity());
+	// Past double, the need itself.
 	EXPECT_EQ(B_OK, reader.GrowBuffer(5000));
-	EXPECT_EQ(10000, reader.Capacity());
+	EXPECT_EQ(5000, reader.Capacity());
 }
 
 TEST(ReadAhead, EndOfStreamBeforeTheTerminator)

@@ -17,6 +17,7 @@
 #include "WnSealKey.h"
 #include "WnSealedState.h"
 #include "WnWipingIO.h"
+#include "storage_child.h"
 
 #include <DataIO.h>
 
@@ -405,6 +406,42 @@ TEST_F(SealedState, LockDropsTheEntriesAndUnlockReadsThemAgain)
 	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() != NULL; }));
 	EXPECT_EQ(EntryCount(fProgram.MainWindow()), 1);
 	ASSERT_TRUE(fProgram.Quit());
+}
+
+// A change whose save failed is still only in the list: a lock asked for then saves it again,
+// and while that save fails too it keeps the list open rather than drop the change.
+TEST_F(SealedState, ALockAfterAFailedSaveSavesTheChangeOrDoesNotLock)
+{
+	// The application's thread takes the rights of the one that starts it: without root's
+	// overrides the folder's mode binds in CI too.
+	ASSERT_TRUE(DropPermissionOverrides());
+	ASSERT_TRUE(WriteWholeFile(fProgram.StatePath(), Sealed(PlainState(), kPassphrase)));
+	ASSERT_TRUE(fProgram.Start());
+	Unlock(driver::WindowTitled("Unlock Wrennick"), kPassphrase);
+	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() != NULL; }));
+	BWindow* window = fProgram.MainWindow();
+
+	ASSERT_EQ(chmod(fProgram.SettingsDir().c_str(), 0500), 0);
+	BMessage entry('etry');
+	entry.AddString("name", "delta-mine");
+	entry.AddString("key", "k");
+	entry.AddString("value", "d");
+	ASSERT_EQ(window->PostMessage(&entry), B_OK);
+	ASSERT_TRUE(driver::WaitForAlert("Changes not saved"));
+	ASSERT_TRUE(driver::ClickAlertButton("Changes not saved", "OK"));
+
+	ASSERT_TRUE(driver::PressKey(window, "Ctrl+L"));
+	ASSERT_TRUE(driver::Settle());
+	EXPECT_EQ(driver::WindowTitled("Unlock Wrennick"), nullptr);
+	ASSERT_EQ(fProgram.MainWindow(), window) << "locked with a change saved nowhere";
+
+	ASSERT_EQ(chmod(fProgram.SettingsDir().c_str(), 0700), 0);
+	ASSERT_TRUE(driver::PressKey(window, "Ctrl+L"));
+	ASSERT_TRUE(WaitFor([&] { return fProgram.MainWindow() == NULL; }));
+	EXPECT_NE(Opened(FileContent(fProgram.StatePath()), kPassphrase).find("delta-mine"),
+	          std::string::npos);
+	ASSERT_TRUE(fProgram.Quit());
+	EXPECT_TRUE(RestorePermissionOverrides());
 }
 
 // With the delay shortened, a sealed state left alone locks by itself.
