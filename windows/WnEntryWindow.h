@@ -78,6 +78,10 @@ private:
 	void AddMainMenu();
 	void AddEntryMenu(BMenuBar* menuBar);
 	BPoint AddEntryList();
+	void AddScrollPlug(BRect listFrame);
+	void AddEntryCaption();
+	// The count under the list, from top; its bottom right.
+	BPoint AddEntryCount(float top);
 	BPoint AddButtonLayer(BPoint leftTop);
 	BPoint AddButton(BPoint leftTop, unsigned long code, const char* name, const char* label,
 	                 float right, unsigned long resizingMode);
