@@ -3,6 +3,7 @@
 // display could make faster) in the same run. The goal is 50 ms a keystroke.
 
 #include <ListView.h>
+#include <Message.h>
 #include <TextControl.h>
 #include <Window.h>
 
@@ -74,7 +75,9 @@ int32 Keystroke(const char* text)
 {
 	gWindow->Lock();
 	gField->SetText(text);
-	gWindow->FindTextChanged();
+	// As the field tells its window of a keystroke, without the queue's wait in the figure.
+	BMessage changed(WnEntryWindow::FIND_CHANGED);
+	gWindow->MessageReceived(&changed);
 	// A query waits behind every command before it: the rows are on the display then.
 	gList->CurrentSelection(0);
 	int32 rows = gList->CountItems();

@@ -24,10 +24,6 @@ public:
 	// The close box: closes at once when nothing was typed, else asks first.
 	virtual bool QuitRequested();
 
-	// A new entry message built from the fields (the caller deletes it), or NULL when the name
-	// is empty.
-	BMessage* EntryMessage() const;
-
 private:
 	enum
 	{
@@ -58,6 +54,9 @@ private:
 	const char* FieldText(const BTextControl* control, const char* kept) const;
 	void ConfigureForNew();
 	void ConfigureForEntry(BMessage* entryMessage);
+	// A new entry message built from the fields (the caller deletes it), or NULL when the name
+	// is empty.
+	BMessage* EntryMessage() const;
 	void OkInvoked();
 	void CancelInvoked();
 	// Whether any field holds other text than the dialog was configured with.

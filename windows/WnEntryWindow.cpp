@@ -36,6 +36,8 @@
 
 static const char* const URL_BUTTON_NAME = "button:copyurl";
 static const float button_y = 24.0;
+// The height of the captions over and under the list.
+static const float kLabelHeight = 10;
 // Set by the constructor: the width of every paste button (that of the URL button) and the top
 // of the first one.
 static float paste_button_W = 0;
@@ -163,12 +165,11 @@ void WnEntryWindow::AddEntryMenu(BMenuBar* menuBar)
 
 BPoint WnEntryWindow::AddEntryList()
 {
-	const float labelHeight = 10;
 	BRect bounds = Bounds();
 	BPoint failed(172, bounds.bottom - 67);
 
-	float listTop = AddFindField(labelHeight + 6) + 5;
-	BRect listFrame(5, listTop, 172, bounds.bottom - 80 - labelHeight - 1);
+	float listTop = AddFindField(kLabelHeight + 6) + 5;
+	BRect listFrame(5, listTop, 172, bounds.bottom - 80 - kLabelHeight - 1);
 	BListView* list = new (std::nothrow)
 	    BListView(listFrame, "EntryList", B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES,
 	              B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
@@ -180,8 +181,7 @@ BPoint WnEntryWindow::AddEntryList()
 		delete list;
 		return failed;
 	}
-	rgb_color panel = ui_color(B_PANEL_BACKGROUND_COLOR);
-	scroll->SetViewColor(panel);
+	scroll->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fBackground->AddChild(scroll);
 	fEntryList = list;
 	// The caption above names it for a screen reader.
@@ -189,34 +189,46 @@ BPoint WnEntryWindow::AddEntryList()
 	list->SetSelectionMessage(new (std::nothrow) BMessage('iEnS'));
 	list->SetInvocationMessage(new (std::nothrow) BMessage('iEnI'));
 
+	AddScrollPlug(listFrame);
+	AddEntryCaption();
+	return AddEntryCount(listFrame.bottom + 15 + 6);
+}
+
+void WnEntryWindow::AddScrollPlug(BRect listFrame)
+{
 	// Covers the square where the two scroll bars meet.
 	BView* plug = new (std::nothrow) BView(BRect(listFrame.right + 2, listFrame.bottom + 2,
 	                                             listFrame.right + 15, listFrame.bottom + 15),
 	                                       "entry plug", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, 0);
 	if (plug != NULL) {
-		plug->SetViewColor(panel);
+		plug->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 		fBackground->AddChild(plug);
 	}
+}
 
-	// The caption and the count span the list's column and follow its width, so that they never
-	// reach under the right-hand side of a narrow window.
+// The caption and the count span the list's column and follow its width, so that they never
+// reach under the right-hand side of a narrow window.
+void WnEntryWindow::AddEntryCaption()
+{
 	BStringView* title = new (std::nothrow)
-	    BStringView(BRect(5, 5, 172, 5 + labelHeight), "Entries", B_TRANSLATE("Entries"),
+	    BStringView(BRect(5, 5, 172, 5 + kLabelHeight), "Entries", B_TRANSLATE("Entries"),
 	                B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
 	if (title != NULL) {
-		title->SetViewColor(panel);
+		title->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 		fBackground->AddChild(title);
 	}
+}
 
-	float countTop = listFrame.bottom + 15 + 6;
+BPoint WnEntryWindow::AddEntryCount(float top)
+{
 	fEntryString = new (std::nothrow)
-	    BStringView(BRect(5, countTop, 172, countTop + labelHeight), "Entry string",
+	    BStringView(BRect(5, top, 172, top + kLabelHeight), "Entry string",
 	                B_TRANSLATE("0 entries"), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW);
 	if (fEntryString != NULL) {
-		fEntryString->SetViewColor(panel);
+		fEntryString->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 		fBackground->AddChild(fEntryString);
 	}
-	return BPoint(172, countTop + labelHeight);
+	return BPoint(172, top + kLabelHeight);
 }
 
 BPoint WnEntryWindow::AddButtonLayer(BPoint leftTop)

@@ -48,6 +48,8 @@ public:
 		CLEAR_TICK = 'clTk',
 		// Import and export (WnEntryWindowExchange.cpp).
 		IMPORT = 'impF',
+		// "refs": the file chosen to import, as the open panel sends it.
+		IMPORT_CHOSEN = 'impC',
 		EXPORT = 'expF',
 		// An undo step that removes every entry "name" an import brought in.
 		UNDO_IMPORTED = 'unIm',
@@ -63,10 +65,23 @@ public:
 	virtual status_t ShareState(WnStateDocument& document);
 	virtual int32 ReadState(WnXmlStreamI& stream, const char* tag, const char* type);
 
+	// Takes in another version of the entries, through merge: three ways against base, or two
+	// ways (base NULL) so that nothing of either side disappears. The rows and the selection
+	// display follow; the selection stays on its entry.
+	status_t MergeEntries(WnEntryMerge& merge, const WnEntryCollection* base,
+	                      const WnEntryCollection& theirs, const char* marker);
+	// Closes the entry editor, if open, without a word: what it held is dropped.
+	void CloseEditor();
+
+private:
 	// Layout, used by the constructor.
 	void AddMainMenu();
 	void AddEntryMenu(BMenuBar* menuBar);
 	BPoint AddEntryList();
+	void AddScrollPlug(BRect listFrame);
+	void AddEntryCaption();
+	// The count under the list, from top; its bottom right.
+	BPoint AddEntryCount(float top);
 	BPoint AddButtonLayer(BPoint leftTop);
 	BPoint AddButton(BPoint leftTop, unsigned long code, const char* name, const char* label,
 	                 float right, unsigned long resizingMode);
@@ -103,11 +118,6 @@ public:
 	void ShowEntryItems(WnEntry** entries, int32 count);
 	// Puts the entries back as they were before the latest change not yet undone.
 	void Undo();
-	// Takes in another version of the entries, through merge: three ways against base, or two
-	// ways (base NULL) so that nothing of either side disappears. The rows and the selection
-	// display follow; the selection stays on its entry.
-	status_t MergeEntries(WnEntryMerge& merge, const WnEntryCollection* base,
-	                      const WnEntryCollection& theirs, const char* marker);
 	// Asks the application to save, after a change to the entries.
 	void StateChanged();
 	void EntriesChanged();
@@ -133,12 +143,6 @@ public:
 	void UpdateUndoItem();
 	// Enables the protection's items as they apply to the state now.
 	void UpdateFileMenu();
-	// Closes the entry editor, if open, without a word: what it held is dropped.
-	void CloseEditor();
-
-	// Takes in the logins of another password manager's or browser's CSV export, all or
-	// nothing, as one undo step, and tells the user what came in or why nothing did.
-	status_t ImportFile(const char* path);
 
 	// The list rows and the count text. Rows show the entries in their order: only the rows of
 	// entries added or removed since are made or taken out, the others stay as they are.
@@ -154,7 +158,6 @@ public:
 	WnEntryItem* CurrentEntryItem() const;
 	WnEntry* CurrentEntry() const;
 
-private:
 	// The step that would undo adding or changing the entry of that name; NULL when it cannot
 	// be made.
 	BMessage* UndoStepFor(const char* name);
@@ -169,6 +172,9 @@ private:
 	int32 EntryItemPlace(const char* name) const;
 
 	// Import and export (WnEntryWindowExchange.cpp).
+	// Takes in the logins of another password manager's or browser's CSV export, all or
+	// nothing, as one undo step, and tells the user what came in or why nothing did.
+	status_t ImportFile(const char* path);
 	void AddExchangeItems(BMenu* fileMenu);
 	bool HandleExchange(BMessage* message);
 	void AskImport();

@@ -40,8 +40,7 @@
 
 namespace {
 
-// The panels' answers, and the export warning's.
-const uint32 kImportChosen = 'impC';
+// The export panel's answer, and the export warning's.
 const uint32 kExportConfirmed = 'expA';
 const uint32 kExportChosen = 'expS';
 const int32 kExportButton = 1;
@@ -191,7 +190,7 @@ bool WnEntryWindow::HandleExchange(BMessage* message)
 	case EXPORT:
 		AskExport();
 		return true;
-	case kImportChosen: {
+	case IMPORT_CHOSEN: {
 		entry_ref ref;
 		if (message->FindRef("refs", &ref) == B_OK) {
 			BPath path(&ref);
@@ -225,7 +224,7 @@ void WnEntryWindow::AskImport()
 {
 	if (fImportPanel == NULL) {
 		BMessenger target(this);
-		BMessage message(kImportChosen);
+		BMessage message(IMPORT_CHOSEN);
 		fImportPanel = new (std::nothrow)
 		    BFilePanel(B_OPEN_PANEL, &target, NULL, B_FILE_NODE, false, &message);
 		if (fImportPanel == NULL)

@@ -29,10 +29,9 @@ public:
 
 	virtual void MessageReceived(BMessage* message);
 
+private:
 	// Where the settings are kept.
 	static status_t SettingsPath(char* path, size_t size);
-
-private:
 	void AddViews();
 	float AddLengthField(float top);
 	float AddKindBox(float top, const char* name, const char* label, uint32 kind);

@@ -20,12 +20,11 @@ public:
 
 	virtual void MessageReceived(BMessage* message);
 
+private:
 	// The key derivation's limits for new keys: the default ones, or, when the program's
 	// test-only environment variable WRENNICK_TEST_LIGHT_KEYS is set, the lowest a sealed
 	// state may record (still libsodium's interactive ones), so that tests run quickly.
 	static void KeyLimits(uint64* opsLimit, uint64* memLimit);
-
-private:
 	void AddViews();
 	float AddPassphraseField(float top, const char* caption, const char* name,
 	                         BTextControl** control);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <Entry.h>
+#include <Message.h>
 #include <Window.h>
 
 #include "Driver.h"
@@ -175,11 +177,13 @@ TEST_F(Exchange, BadInputIsToldWithItsLineAndChangesNothing)
 	EXPECT_EQ("Nothing was imported: " + fifo + " cannot be read, it is not a regular file.",
 	          ImportThroughPanel(fifo));
 
-	// A folder (the panel opens it instead, so the window is asked directly).
+	// A folder (the panel opens it instead, so its message is sent as the panel would).
 	{
-		LooperLock lock(fWindow);
-		ASSERT_TRUE(lock.IsLocked());
-		static_cast<WnEntryWindow*>(fWindow)->ImportFile(fFiles.c_str());
+		entry_ref folder;
+		ASSERT_EQ(B_OK, BEntry(fFiles.c_str()).GetRef(&folder));
+		BMessage chosen(WnEntryWindow::IMPORT_CHOSEN);
+		ASSERT_EQ(B_OK, chosen.AddRef("refs", &folder));
+		ASSERT_EQ(B_OK, fWindow->PostMessage(&chosen));
 	}
 	EXPECT_EQ("Nothing was imported: " + fFiles + " cannot be read, it is a folder.",
 	          Answer("Import"));
