@@ -14,6 +14,8 @@
 #include <TextControl.h>
 #include <View.h>
 
+#include "WnDialogButtons.h"
+
 #include <sodium.h>
 
 #include <new>
@@ -121,34 +123,8 @@ float WnGenerateWindow::AddStatusLine(float top)
 
 void WnGenerateWindow::AddButtons(float top)
 {
-	float right = Bounds().right;
-	float width = fBackground->StringWidth(B_TRANSLATE("Cancel")) + 20;
-
-	BButton* ok = NULL;
-	BMessage* okMessage = new (std::nothrow) BMessage(kOkInvoked);
-	if (okMessage != NULL) {
-		ok = new (std::nothrow) BButton(
-		    BRect(right - 18 - 2 * width, top + 5, right - 18 - width, top + 30), "button:OK",
-		    B_TRANSLATE("OK"), okMessage, B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
-		if (ok == NULL)
-			delete okMessage;
-	}
-	BButton* cancel = NULL;
-	BMessage* cancelMessage = new (std::nothrow) BMessage(kCancelInvoked);
-	if (cancelMessage != NULL) {
-		cancel =
-		    new (std::nothrow) BButton(BRect(right - 8 - width, top + 5, right - 8, top + 30),
-		                               "button:Cancel", B_TRANSLATE("Cancel"), cancelMessage,
-		                               B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
-		if (cancel == NULL)
-			delete cancelMessage;
-	}
-	if (ok != NULL) {
-		fBackground->AddChild(ok);
-		ok->MakeDefault(true);
-	}
-	if (cancel != NULL)
-		fBackground->AddChild(cancel);
+	add_dialog_buttons(fBackground, top, "button:OK", B_TRANSLATE("OK"), kOkInvoked,
+	                   kCancelInvoked);
 }
 
 status_t WnGenerateWindow::SettingsPath(char* path, size_t size)

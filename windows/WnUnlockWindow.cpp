@@ -9,6 +9,8 @@
 #include <TextView.h>
 #include <View.h>
 
+#include "WnDialogButtons.h"
+
 #include <chrono>
 #include <new>
 #include <string.h>
@@ -94,38 +96,9 @@ float WnUnlockWindow::AddPassphraseField(float top)
 
 void WnUnlockWindow::AddButtons(float top, const char* action)
 {
-	float right = Bounds().right;
-	float width = fBackground->StringWidth(B_TRANSLATE("Cancel")) + 20;
-	float actionWidth = fBackground->StringWidth(action) + 20;
-	if (actionWidth < width)
-		actionWidth = width;
-
-	BMessage* unlockMessage = new (std::nothrow) BMessage(kUnlockInvoked);
-	if (unlockMessage != NULL) {
-		fUnlock = new (std::nothrow)
-		    BButton(BRect(right - 18 - width - actionWidth, top + 5, right - 18 - width, top + 30),
-		            "button:Unlock", action, unlockMessage, B_FOLLOW_RIGHT | B_FOLLOW_TOP,
-		            B_WILL_DRAW | B_NAVIGABLE);
-		if (fUnlock == NULL)
-			delete unlockMessage;
-	}
-	BButton* cancel = NULL;
-	BMessage* cancelMessage = new (std::nothrow) BMessage(kCancelInvoked);
-	if (cancelMessage != NULL) {
-		cancel =
-		    new (std::nothrow) BButton(BRect(right - 8 - width, top + 5, right - 8, top + 30),
-		                               "button:Cancel", B_TRANSLATE("Cancel"), cancelMessage,
-		                               B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
-		if (cancel == NULL)
-			delete cancelMessage;
-	}
-	if (fUnlock != NULL) {
-		fBackground->AddChild(fUnlock);
-		// Enter in the field tries the passphrase.
-		fUnlock->MakeDefault(true);
-	}
-	if (cancel != NULL)
-		fBackground->AddChild(cancel);
+	// Enter in the field tries the passphrase: the action is the default button.
+	fUnlock = add_dialog_buttons(fBackground, top, "button:Unlock", action, kUnlockInvoked,
+	                             kCancelInvoked);
 }
 
 float WnUnlockWindow::AddRememberBox(float top)

@@ -19,14 +19,24 @@ fi
 
 STEP_KB=$((50 * 1024))
 
-# Whether process $1 stayed all but idle for a second (under 5 % of a processor; reading its
-# rows keeps it busy); false as soon as it was not, or ended.
+# Whether process $1 stayed idle for a second: asleep at every look (a process kept waiting for
+# a processor on a busy machine is runnable, not asleep) and under 5 % of a processor in all;
+# false as soon as it was not, or ended.
 settled() {
-	local before now
+	local before now i
 	before=$(cpu_ticks "$1") || return 1
-	sleep 1
+	for ((i = 0; i < 10; i++)); do
+		[ "$(run_state "$1")" = S ] || return 1
+		sleep 0.1
+	done
 	now=$(cpu_ticks "$1") || return 1
 	[ $((now - before)) -lt 5 ]
+}
+run_state() {
+	local stat
+	stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+	stat=${stat##*) }
+	echo "${stat%% *}"
 }
 cpu_ticks() {
 	local stat
