@@ -91,7 +91,7 @@ void WnEntryWindow::UpdateEmptyHint()
 {
 	if (fStatus == NULL || fEntryList == NULL)
 		return;
-	const char* hint = B_TRANSLATE("No entries yet: press Ctrl+N (Entry > Add) to add one.");
+	const char* hint = B_TRANSLATE("No entries yet: Ctrl+N (Entry > Add) adds one, File > Import… brings them in.");
 	bool empty = fEntryList->CountItems() == 0;
 	const char* shown = fStatus->Text();
 	bool showsHint = shown != NULL && strcmp(shown, hint) == 0;

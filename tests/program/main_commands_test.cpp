@@ -455,7 +455,7 @@ TEST_F(MainCommands, ACopySaysWhatWasCopiedAndCountsDownToTheClear)
 
 TEST_F(MainCommands, AnEmptyListSaysHowToAddAnEntryUntilThereIsOne)
 {
-	const std::string hint = "No entries yet: press Ctrl+N (Entry > Add) to add one.";
+	const std::string hint = "No entries yet: Ctrl+N (Entry > Add) adds one, File > Import… brings them in.";
 	StartWith("");
 	EXPECT_EQ(StatusText(fWindow), hint);
 	ClickButton("button:AddEntry");
