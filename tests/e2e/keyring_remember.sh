@@ -8,6 +8,7 @@
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
 . "$(dirname "$0")/e2e_lib.sh"
+. "$(dirname "$0")/sealed_lib.sh"
 e2e_setup "$1" "$2" dbus-daemon gnome-keyring-daemon secret-tool gdbus
 
 export WRENNICK_TEST_LIGHT_KEYS=1
@@ -54,34 +55,6 @@ wait_until login_is_default || fail "no unlocked login keyring: $(cat "$WORK/dae
 	state_entry heron-bank login-sloe secret-quince
 } | write_state
 chmod 600 "$STATE"
-
-key() {
-	xdotool key --clearmodifiers "$@"
-}
-
-file_menu_item() {
-	focus "$MAIN"
-	key alt+f
-	sleep 0.3
-	local i
-	for ((i = 0; i < $1; i++)); do
-		key Down
-	done
-	key Return
-}
-
-# Each click lands elsewhere in the field: xdotool's mousemove --sync waits long for a move to
-# where the pointer already is.
-CLICKS=0
-dialog_type() {
-	geometry "$1"
-	CLICKS=$((CLICKS + 1))
-	type_into "$1" $((WX + 60 + CLICKS % 8 * 25)) $((WY + $2)) "$3"
-}
-
-is_sealed() {
-	head -c 21 "$STATE" | grep -q '^Wrennick sealed state'
-}
 
 stored_key() {
 	secret-tool lookup identifier "$STATE" 2>/dev/null

@@ -8,6 +8,7 @@
 # Arguments: the wrennick executable, the folder that receives the screenshots.
 
 . "$(dirname "$0")/e2e_lib.sh"
+. "$(dirname "$0")/sealed_lib.sh"
 e2e_setup "$1" "$2"
 
 # The lowest key derivation limits a sealed state may record, so the test runs quickly.
@@ -22,32 +23,6 @@ PASSPHRASE="tapir meadow, 42!"
 } | write_state
 chmod 600 "$STATE"
 
-key() {
-	xdotool key --clearmodifiers "$@"
-}
-
-# Chooses the File menu's item that is $1 steps down from its first (About); the keys pass
-# over the items that are not enabled.
-file_menu_item() {
-	focus "$MAIN"
-	key alt+f
-	sleep 0.3
-	local i
-	for ((i = 0; i < $1; i++)); do
-		key Down
-	done
-	key Return
-}
-
-# Types into the field of the dialog at y (from its top) and leaves the focus there. Each click lands elsewhere in the field: xdotool's mousemove --sync waits long for a move to
-# where the pointer already is.
-CLICKS=0
-dialog_type() {
-	geometry "$1"
-	CLICKS=$((CLICKS + 1))
-	type_into "$1" $((WX + 60 + CLICKS % 8 * 25)) $((WY + $2)) "$3"
-}
-
 holds_no_secret() {
 	local word
 	for word in zebra-bank login-kiwi secret-mango otter-mail user-plum value-fig; do
@@ -57,10 +32,6 @@ holds_no_secret() {
 		fi
 	done
 	return 0
-}
-
-is_sealed() {
-	head -c 21 "$STATE" | grep -q '^Wrennick sealed state'
 }
 
 unlock_with() {
