@@ -1,5 +1,7 @@
 #include "WnWipingIO.h"
 
+#include <Growth.h>
+
 #include "sodium_ready.h"
 
 #include <string.h>
@@ -51,12 +53,7 @@ ssize_t WnWipingIO::WriteAt(off_t position, const void* buffer, size_t size)
 	if (end > fLength) {
 		if (end > fCapacity) {
 			// Geometric growth, so that a document written piece by piece costs linear time.
-			size_t capacity = fCapacity <= SIZE_MAX / 2 ? fCapacity * 2 : end;
-			if (capacity < end)
-				capacity = end;
-			if (capacity < kFirstCapacity)
-				capacity = kFirstCapacity;
-			status_t status = Grow(capacity);
+			status_t status = Grow(grown_capacity(fCapacity, end, kFirstCapacity, SIZE_MAX));
 			if (status != B_OK)
 				return status;
 		}

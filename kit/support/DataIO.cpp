@@ -1,5 +1,7 @@
 #include <DataIO.h>
 
+#include <Growth.h>
+
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -193,9 +195,7 @@ off_t BMallocIO::Position() const
 status_t BMallocIO::Grow(size_t size)
 {
 	// Grow geometrically so that a document written piece by piece costs linear time.
-	size_t newSize = fMallocSize <= SIZE_MAX / 2 ? fMallocSize * 2 : size;
-	if (newSize < size)
-		newSize = size;
+	size_t newSize = grown_capacity(fMallocSize, size, 0, SIZE_MAX);
 	if (newSize < kMapSize) {
 		newSize = (newSize + kBlockSize - 1) / kBlockSize * kBlockSize;
 		char* data = static_cast<char*>(realloc(fData, newSize));
