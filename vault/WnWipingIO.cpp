@@ -68,22 +68,9 @@ ssize_t WnWipingIO::WriteAt(off_t position, const void* buffer, size_t size)
 
 off_t WnWipingIO::Seek(off_t position, uint32 seekMode)
 {
-	off_t target;
-	switch (seekMode) {
-	case SEEK_SET:
-		target = position;
-		break;
-	case SEEK_CUR:
-		target = fPosition + position;
-		break;
-	case SEEK_END:
-		target = (off_t)fLength + position;
-		break;
-	default:
-		return B_BAD_VALUE;
-	}
+	off_t target = seek_target(position, seekMode, fPosition, (off_t)fLength);
 	if (target < 0)
-		return B_BAD_VALUE;
+		return target;
 	fPosition = target;
 	return fPosition;
 }

@@ -32,8 +32,7 @@ ssize_t BPositionIO::Write(const void* buffer, size_t size)
 	return result;
 }
 
-// The new position for a seek from a stream of the given length, or a negative error.
-static off_t seek_target(off_t position, uint32 seekMode, off_t current, off_t length)
+off_t seek_target(off_t position, uint32 seekMode, off_t current, off_t length)
 {
 	off_t target;
 	switch (seekMode) {

@@ -21,6 +21,10 @@ private:
 	BDataIO& operator=(const BDataIO&);
 };
 
+// Where Seek(position, seekMode) lands on a stream of length bytes now at current, or
+// B_BAD_VALUE for an unknown mode or a place before the start: the rule of every memory stream.
+off_t seek_target(off_t position, uint32 seekMode, off_t current, off_t length);
+
 // A byte stream with a position that can be moved and read or written at.
 class BPositionIO : public BDataIO
 {
