@@ -103,6 +103,13 @@ bool WaitForTokens(const std::vector<int32>& tokens)
 	return false;
 }
 
+// Locks a window taken from the window list, which may have gone since: Lock() looks it up by
+// its address before it touches it; the sanitizer's type check of the call would read it first.
+__attribute__((no_sanitize("vptr"))) bool LockIfStillOpen(BWindow* window)
+{
+	return window->Lock();
+}
+
 QWidget* WindowWidget(BWindow* window)
 {
 	return display::WidgetOf(display::PeerOf(window));
@@ -535,11 +542,16 @@ BWindow* WindowTitled(const char* title)
 		return NULL;
 	QString wanted = QString::fromUtf8(title);
 	for (int32 i = 0; BWindow* window = window_list::OpenAt(i); i++) {
+		// Held while its widget is looked at: a window that closes on its own thread meanwhile
+		// cannot be deleted under the look, and one that went is passed over.
+		if (!LockIfStillOpen(window))
+			continue;
 		bool match = false;
 		display::RunSync([window, &wanted, &match] {
 			QWidget* widget = WindowWidget(window);
 			match = widget != nullptr && widget->isVisible() && widget->windowTitle() == wanted;
 		});
+		window->Unlock();
 		if (match)
 			return window;
 	}
