@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -315,12 +316,14 @@ struct ChangeDuringSave
 	BWindow* window;
 	bool posted;
 	bool taken;
+	// The thread that saves: other threads' writes (the display's wake-ups) are not the save's.
+	std::thread::id saver;
 };
 
 void ChangeWhileWriting(void* data)
 {
 	ChangeDuringSave* during = static_cast<ChangeDuringSave*>(data);
-	if (during->posted)
+	if (during->posted || std::this_thread::get_id() != during->saver)
 		return;
 	during->posted = true;
 	BMessage entry('etry');
@@ -335,7 +338,7 @@ void ChangeWhileWriting(void* data)
 // next one, and nothing else moved.
 TEST_F(StateSaveFaults, AChangeMadeWhileTheFileIsWrittenIsTakenAtOnceAndSavedByTheNextSave)
 {
-	ChangeDuringSave during = {fWindow, false, false};
+	ChangeDuringSave during = {fWindow, false, false, std::this_thread::get_id()};
 	status_t status;
 	{
 		LooperLock app(fProgram.App());
